@@ -1,0 +1,114 @@
+#pragma once
+// The Online program's data and communication side for tests, without a
+// display: a task database, the general subject with the database and
+// sequence observers, the measurement subject on a pseudo-terminal with the
+// simulated monitor at the other end, and windows that play the
+// user-interface thread. Every duration is short.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "CODBObs.h"
+#include "COMeasObs.h"
+#include "DataTestSupport.h"
+#include "HeadlessDialogs.h"
+#include "SimulatedMonitor.h"
+#include "core/App.h"
+
+namespace kovo::test {
+
+class OnlineTool : public TestTool {
+ public:
+  COMeasObs* GetMeaseasurement() override { return measObs; }
+  CODBObs* GetDocumentDB() override { return dbObs; }
+  COMeasObs* measObs = nullptr;
+  CODBObs* dbObs = nullptr;
+};
+
+// Records what a subject announces.
+class Recorder : public CObserver {
+ public:
+  explicit Recorder(std::function<void(CSubject*)> record) : m_record(std::move(record)) {}
+  void Update(CSubject* subject) override { m_record(subject); }
+
+ private:
+  std::function<void(CSubject*)> m_record;
+};
+
+class OnlineFixture : public DataTest {
+ protected:
+  using Clock = std::chrono::steady_clock;
+  static constexpr int kPort = 2;
+  static constexpr float kMolarVolume = 24.054f;  // litres at 20 °C and 101.33 kPa
+
+  OnlineFixture();
+  ~OnlineFixture() override;
+
+  // Plays the user-interface thread until done holds; false when the
+  // (generous) deadline passes first.
+  bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 20000);
+  void PumpFor(int ms);
+
+  // The monitor's banks as the upload would bring them: filter A "CO2"
+  // (44.01), B "CH4" (16.04), C "N2O" (44.01), each in bank 0.
+  void GiveBanks();
+  // A task whose sequence measures filters A and B, bank 0, with the
+  // monitor's serial.
+  std::string PrepareTask(const std::string& description);
+  // Starts now, without a stop time.
+  bool StartNow();
+  void SetSampling(int intervalMs);
+  // The port leads nowhere, and back to the monitor again.
+  void Unplug();
+  void PlugIn();
+
+  // Announced kinds of the general subject, without the sequence's kind 3.
+  std::vector<int> Kinds() const;
+  // The measurements announced with kind 5.
+  const std::vector<COMeas>& Received() const { return m_received; }
+  // The sample number channel A carried, taken back to the monitor's mg/m³.
+  static long SampleNo(const COMeas& meas);
+  std::vector<long> ReceivedNumbers() const;
+  // What the measurement subject told its own observers.
+  const std::vector<int>& States() const { return m_states; }
+  bool Sent(const std::string& line) const;
+
+  // What the open task holds: its [Meas] rows by number, its [Event] rows by
+  // time.
+  struct StoredEvent {
+    CTime time;
+    int type;
+    std::string text;
+    // "HH:MM:SS [type] text"
+    std::string Line() const;
+  };
+  std::vector<COMeas> StoredMeas();
+  std::vector<StoredEvent> StoredEvents();
+
+  AppRegister& Register() { return reg; }
+
+  platform::AppCore app{"Online", {"online"}};
+  std::unique_ptr<kovo::sim::SimulatedMonitor> sim;
+  std::unique_ptr<COMeasObs> obs;
+  CODBObs dbObs;
+  OnlineTool onlineTool;
+  std::unique_ptr<HeadlessDialogs> dialogs;
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_notified;
+  bool m_pending = false;
+  std::vector<int> m_kinds;
+  std::vector<COMeas> m_received;
+  std::vector<int> m_states;
+  Recorder m_kindRecorder;
+  Recorder m_stateRecorder;
+};
+
+}  // namespace kovo::test
