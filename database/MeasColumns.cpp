@@ -18,16 +18,100 @@
 
 void COMeasColumns::EventRange(size_t i, size_t* first, size_t* count) const {
   const size_t row = m_begin + i;
-  auto lo = std::lower_bound(m_eventRows.begin(), m_eventRows.end(), row);
+  const auto from = m_eventRows.begin() + static_cast<std::ptrdiff_t>(m_eventBegin);
+  auto lo = std::lower_bound(from, m_eventRows.end(), row);
   auto hi = lo;
   while (hi != m_eventRows.end() && *hi == row) ++hi;
-  *first = static_cast<size_t>(lo - m_eventRows.begin());
+  *first = static_cast<size_t>(lo - from);
   *count = static_cast<size_t>(hi - lo);
 }
 
 size_t COMeasColumns::FirstEventFrom(size_t i) const {
-  return static_cast<size_t>(std::lower_bound(m_eventRows.begin(), m_eventRows.end(), m_begin + i) -
-                             m_eventRows.begin());
+  const auto from = m_eventRows.begin() + static_cast<std::ptrdiff_t>(m_eventBegin);
+  return static_cast<size_t>(std::lower_bound(from, m_eventRows.end(), m_begin + i) - from);
+}
+
+void COMeasColumns::NumberRange(int lo, int hi, size_t* first, size_t* end) const {
+  const int* n = Numbers();
+  const size_t size = Size();
+  if (m_numbersRise) {
+    *first = static_cast<size_t>(std::lower_bound(n, n + size, lo) - n);
+    *end = std::max(*first, static_cast<size_t>(std::upper_bound(n, n + size, hi) - n));
+    return;
+  }
+  *first = size;
+  *end = 0;
+  for (size_t i = 0; i < size; ++i) {
+    if (n[i] < lo || n[i] > hi) continue;
+    *first = std::min(*first, i);
+    *end = i + 1;
+  }
+  if (*end < *first) *end = *first;
+}
+
+size_t COMeasColumns::LastNumbered(int number) const {
+  const int* n = Numbers();
+  const size_t size = Size();
+  if (m_numbersRise) {
+    const size_t after = static_cast<size_t>(std::upper_bound(n, n + size, number) - n);
+    return after > 0 && n[after - 1] == number ? after - 1 : size;
+  }
+  for (size_t i = size; i-- > 0;)
+    if (n[i] == number) return i;
+  return size;
+}
+
+namespace {
+
+int MeanBlockOf(int number) {
+  return number >= 0 ? number / COMeasColumns::kMeanBlock : -((-number - 1) / COMeasColumns::kMeanBlock) - 1;
+}
+
+}  // namespace
+
+COMeasColumns::ChannelSums COMeasColumns::SumChannels() const {
+  ChannelSums total;
+  std::vector<BlockSums> summed;
+  size_t cached = 0;
+  const size_t size = m_numbers.size();
+  for (size_t i = m_begin; i < size;) {
+    // The rows of the block that row i starts.
+    const int block = MeanBlockOf(m_numbers[i]);
+    size_t end = i + 1;
+    if (m_numbersRise) {
+      const int last = block * kMeanBlock + (kMeanBlock - 1);
+      end = static_cast<size_t>(std::upper_bound(m_numbers.begin() + static_cast<std::ptrdiff_t>(i), m_numbers.end(), last) -
+                                m_numbers.begin());
+    } else {
+      while (end < size && MeanBlockOf(m_numbers[end]) == block) ++end;
+    }
+    while (cached < m_blockSums.size() && m_blockSums[cached].begin < i) ++cached;
+    if (cached < m_blockSums.size() && m_blockSums[cached].begin == i && m_blockSums[cached].end == end) {
+      summed.push_back(m_blockSums[cached]);
+    } else {
+      BlockSums b{i, end, {}};
+      for (int ch = 0; ch < 7; ++ch) {
+        const float* v = m_values[ch].data();
+        double sum = 0.0;
+        long count = 0;
+        for (size_t r = i; r < end; ++r) {
+          if (!COMeas::IsStoredValueValid(ch, v[r])) continue;
+          sum += v[r];
+          ++count;
+        }
+        b.sums.sum[ch] = sum;
+        b.sums.count[ch] = count;
+      }
+      summed.push_back(b);
+    }
+    for (int ch = 0; ch < 7; ++ch) {
+      total.sum[ch] += summed.back().sums.sum[ch];
+      total.count[ch] += summed.back().sums.count[ch];
+    }
+    i = end;
+  }
+  m_blockSums = std::move(summed);
+  return total;
 }
 
 void COMeasColumns::RowInto(size_t i, COMeas& out) const {
@@ -41,12 +125,21 @@ void COMeasColumns::RowInto(size_t i, COMeas& out) const {
 }
 
 void COMeasColumns::Reserve(size_t rows) {
-  m_numbers.reserve(m_numbers.size() + rows);
-  m_times.reserve(m_times.size() + rows);
-  for (auto& v : m_values) v.reserve(v.size() + rows);
+  // As many again as asked for: a window that follows a task adds rows at
+  // the back and gives those it drops at the front back only now and then,
+  // and moving every row to a larger array would hold it up. Room that is
+  // never used is address space, not memory.
+  const size_t room = 2 * rows + 4096;
+  m_numbers.reserve(m_numbers.size() + room);
+  m_times.reserve(m_times.size() + room);
+  for (auto& v : m_values) v.reserve(v.size() + room);
 }
 
 void COMeasColumns::Append(int number, time_t time, const float (&values)[COMeas::channelCount]) {
+  if (m_numbers.size() > m_begin) {
+    if (number < m_numbers.back()) m_numbersRise = false;
+    if (time < m_times.back()) m_timesRise = false;
+  }
   m_numbers.push_back(number);
   m_times.push_back(time);
   for (int ch = 0; ch < COMeas::channelCount; ++ch) m_values[ch].push_back(values[ch]);
@@ -60,6 +153,9 @@ void COMeasColumns::Append(const COMeas& m) {
 }
 
 void COMeasColumns::Append(const COMeasColumns& other) {
+  if (other.Empty()) return;
+  if (!other.m_numbersRise || (!Empty() && other.Number(0) < m_numbers.back())) m_numbersRise = false;
+  if (!other.m_timesRise || (!Empty() && other.Time(0) < m_times.back())) m_timesRise = false;
   const size_t offset = m_numbers.size();
   m_numbers.insert(m_numbers.end(), other.Numbers(), other.Numbers() + other.Size());
   m_times.insert(m_times.end(), other.Times(), other.Times() + other.Size());
@@ -97,28 +193,41 @@ void COMeasColumns::Clear() {
   m_numbers.clear();
   m_times.clear();
   for (auto& v : m_values) v.clear();
+  m_numbersRise = true;
+  m_timesRise = true;
+  m_eventBegin = 0;
   m_eventRows.clear();
   m_events.clear();
   m_texts.clear();
   m_recentNext = 0;
+  m_blockSums.clear();
 }
 
 void COMeasColumns::DropFront(size_t n) {
   n = std::min(n, Size());
   m_begin += n;
-  // Every event kept is a row's: they are few, and go at once.
-  const size_t e = FirstEventFrom(0);
-  m_eventRows.erase(m_eventRows.begin(), m_eventRows.begin() + static_cast<std::ptrdiff_t>(e));
-  m_events.erase(m_events.begin(), m_events.begin() + static_cast<std::ptrdiff_t>(e));
+  m_eventBegin += FirstEventFrom(0);
   // The space before the first row is given back once it is the larger part,
   // so that following a task moves each row a few times at most.
   if (m_begin < 4096 || m_begin < Size()) return;
-  for (uint32_t& r : m_eventRows) r -= static_cast<uint32_t>(m_begin);
-  const auto cut = static_cast<std::ptrdiff_t>(m_begin);
-  m_numbers.erase(m_numbers.begin(), m_numbers.begin() + cut);
-  m_times.erase(m_times.begin(), m_times.begin() + cut);
-  for (auto& v : m_values) v.erase(v.begin(), v.begin() + cut);
+  const size_t cut = m_begin;
+  m_eventRows.erase(m_eventRows.begin(), m_eventRows.begin() + static_cast<std::ptrdiff_t>(m_eventBegin));
+  m_events.erase(m_events.begin(), m_events.begin() + static_cast<std::ptrdiff_t>(m_eventBegin));
+  m_eventBegin = 0;
+  for (uint32_t& r : m_eventRows) r -= static_cast<uint32_t>(cut);
+  const auto at = static_cast<std::ptrdiff_t>(cut);
+  m_numbers.erase(m_numbers.begin(), m_numbers.begin() + at);
+  m_times.erase(m_times.begin(), m_times.begin() + at);
+  for (auto& v : m_values) v.erase(v.begin(), v.begin() + at);
   m_begin = 0;
+  std::vector<BlockSums> kept;
+  for (BlockSums b : m_blockSums) {
+    if (b.begin < cut) continue;
+    b.begin -= cut;
+    b.end -= cut;
+    kept.push_back(b);
+  }
+  m_blockSums = std::move(kept);
 }
 
 void COMeasColumns::DropBack(size_t n) {
@@ -127,10 +236,97 @@ void COMeasColumns::DropBack(size_t n) {
   m_numbers.resize(end);
   m_times.resize(end);
   for (auto& v : m_values) v.resize(end);
-  while (!m_eventRows.empty() && m_eventRows.back() >= end) {
+  while (m_eventRows.size() > m_eventBegin && m_eventRows.back() >= end) {
     m_eventRows.pop_back();
     m_events.pop_back();
   }
+  while (!m_blockSums.empty() && m_blockSums.back().end > end) m_blockSums.pop_back();
+}
+
+// --- converted values ---
+
+void COConvertedValues::Summarize(Column& c, size_t from) {
+  const size_t n = c.values.size();
+  const float* v = c.values.data();
+  c.small.resize((n + kSmall - 1) / kSmall);
+  for (size_t b = from / kSmall; b < c.small.size(); ++b) {
+    Extremes e;
+    for (size_t i = b * kSmall; i < std::min(n, (b + 1) * kSmall); ++i) e.Add(v[i]);
+    c.small[b] = e;
+  }
+  constexpr size_t kPer = kLarge / kSmall;
+  c.large.resize((n + kLarge - 1) / kLarge);
+  for (size_t b = from / kLarge; b < c.large.size(); ++b) {
+    Extremes e;
+    for (size_t s = b * kPer; s < std::min(c.small.size(), (b + 1) * kPer); ++s) e.Add(c.small[s]);
+    c.large[b] = e;
+  }
+}
+
+COConvertedValues::Extremes COConvertedValues::Range(size_t c, size_t a, size_t b) const {
+  Extremes e;
+  const auto all = [](float) { return true; };
+  Walk(c, a, b, all, [](const Extremes&, size_t) { return true; }, &e);
+  return e;
+}
+
+void COConvertedValues::Convert(const COMeasColumns& rows, const std::vector<COValueConverter>& by) {
+  m_begin = 0;
+  m_rows = rows.Size();
+  m_columns.assign(by.size(), Column());
+  ForEachColumn(by.size(), rows.Size(), [&](size_t c) {
+    by[c].ConvertInto(rows, 0, m_columns[c].values);
+    Summarize(m_columns[c], 0);
+  });
+}
+
+void COConvertedValues::ConvertAdded(const COMeasColumns& rows, const std::vector<COValueConverter>& by) {
+  const size_t from = Size();
+  m_rows = rows.Size();
+  for (size_t c = 0; c < m_columns.size() && c < by.size(); ++c) {
+    Column& col = m_columns[c];
+    const size_t at = col.values.size();
+    by[c].ConvertInto(rows, from, col.values);
+    Summarize(col, at);
+  }
+}
+
+void COConvertedValues::DropFront(size_t n) {
+  n = std::min(n, Size());
+  m_begin += n;
+  m_rows -= n;
+  // As the rows give their space back, in whole blocks, so that the blocks'
+  // extremes stay as they are.
+  if (m_begin < 4 * kLarge || m_begin < Size()) return;
+  const size_t cut = m_begin / kLarge * kLarge;
+  for (Column& c : m_columns) {
+    c.values.erase(c.values.begin(), c.values.begin() + static_cast<std::ptrdiff_t>(cut));
+    c.small.erase(c.small.begin(), c.small.begin() + static_cast<std::ptrdiff_t>(cut / kSmall));
+    c.large.erase(c.large.begin(), c.large.begin() + static_cast<std::ptrdiff_t>(cut / kLarge));
+  }
+  m_begin -= cut;
+}
+
+void COConvertedValues::DropBack(size_t n) {
+  n = std::min(n, Size());
+  m_rows -= n;
+  for (Column& c : m_columns) {
+    c.values.resize(c.values.size() - n);
+    Summarize(c, c.values.size());
+  }
+}
+
+void COConvertedValues::Clear() {
+  m_begin = 0;
+  m_rows = 0;
+  m_columns.clear();
+}
+
+bool COConvertedValues::operator==(const COConvertedValues& o) const {
+  if (Columns() != o.Columns() || Size() != o.Size()) return false;
+  for (size_t c = 0; c < Columns(); ++c)
+    if (!std::equal(Values(c), Values(c) + Size(), o.Values(c))) return false;
+  return true;
 }
 
 void ForEachColumn(size_t count, size_t rows, const std::function<void(size_t)>& work) {

@@ -8,7 +8,9 @@
 // SQLite's own interface. What it needs of the program is copied out on the
 // user-interface thread first (COMeasReadRequest), so the read itself may run
 // on any thread.
+#include <algorithm>
 #include <atomic>
+#include <cfloat>
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
@@ -38,23 +40,46 @@ class COMeasColumns {
   const float* Values(int channel) const { return m_values[channel].data() + m_begin; }
   const time_t* Times() const { return m_times.data() + m_begin; }
   const int* Numbers() const { return m_numbers.data() + m_begin; }
+  // Whether each row's number is at least the one before it, as a task's
+  // rows are: a stretch of numbers is then found by a search.
+  bool NumbersRise() const { return m_numbersRise; }
+  // The same for the times (the rows are read in time order).
+  bool TimesRise() const { return m_timesRise; }
+  // The rows [*first, *end) whose numbers lie from lo to hi; the last row
+  // numbered number, or Size() for none.
+  void NumberRange(int lo, int hi, size_t* first, size_t* end) const;
+  size_t LastNumbered(int number) const;
 
   // The events of row i: [*first, *first + count) of the events.
   void EventRange(size_t i, size_t* first, size_t* count) const;
   // The first event of row i or a later one.
   size_t FirstEventFrom(size_t i) const;
-  size_t EventRow(size_t e) const { return m_eventRows[e] - m_begin; }
-  size_t EventCount() const { return m_events.size(); }
+  size_t EventRow(size_t e) const { return m_eventRows[m_eventBegin + e] - m_begin; }
+  size_t EventCount() const { return m_events.size() - m_eventBegin; }
   COEvent Event(size_t e) const { return COEvent(EventType(e), EventText(e), EventValue(e)); }
-  int EventType(size_t e) const { return m_events[e].type; }
-  float EventValue(size_t e) const { return m_events[e].value; }
+  int EventType(size_t e) const { return m_events[m_eventBegin + e].type; }
+  float EventValue(size_t e) const { return m_events[m_eventBegin + e].value; }
   // As stored, untrimmed.
-  const std::string& EventText(size_t e) const { return m_texts[m_events[e].text]; }
+  const std::string& EventText(size_t e) const { return m_texts[EventTextId(e)]; }
+  // Events with one id have one text.
+  uint32_t EventTextId(size_t e) const { return m_events[m_eventBegin + e].text; }
   bool HasEvents(size_t i) const {
     size_t first, count;
     EventRange(i, &first, &count);
     return count != 0;
   }
+
+  // The sum and count of each channel's valid stored values over every row.
+  // They are summed a block of measurement numbers at a time (kMeanBlock
+  // numbers), row by row within a block, so that the same rows give the
+  // same sums to the bit whether read afresh or kept by a follow; a block
+  // whose rows did not change is summed once.
+  struct ChannelSums {
+    double sum[7] = {};
+    long count[7] = {};
+  };
+  static constexpr int kMeanBlock = 1024;
+  ChannelSums SumChannels() const;
 
   // Row i as a measurement of its own.
   void RowInto(size_t i, COMeas& out) const;
@@ -84,7 +109,11 @@ class COMeasColumns {
   platform::LargeVector<int> m_numbers;
   platform::LargeVector<time_t> m_times;
   platform::LargeVector<float> m_values[COMeas::channelCount];
-  // In row order; the rows counted from the start of the arrays.
+  bool m_numbersRise = true;
+  bool m_timesRise = true;
+  // In row order; the rows counted from the start of the arrays. The events
+  // before m_eventBegin went with their rows.
+  size_t m_eventBegin = 0;
   std::vector<uint32_t> m_eventRows;
   // The events' texts are few and repeat (an alarm's, a marker's letter):
   // each event names its text in m_texts.
@@ -98,7 +127,109 @@ class COMeasColumns {
   // The texts added last, to find a repeated one without a search.
   uint32_t m_recentTexts[8] = {};
   size_t m_recentNext = 0;
+  // The sums of the blocks of numbers summed so far, each over the rows
+  // [begin, end) of the arrays.
+  struct BlockSums {
+    size_t begin, end;
+    ChannelSums sums;
+  };
+  mutable std::vector<BlockSums> m_blockSums;
 };
+
+// The values of a window's columns in their units (kNoValue where there is
+// none), row for row with the rows they were made from, and each column's
+// extremes in blocks of rows: the extremes of a stretch, and whether every
+// value in it is present and inside a range, take a few steps however long
+// the stretch is. A follow converts and summarises only the rows it added.
+class COConvertedValues {
+ public:
+  // What a stretch of a column holds: the lowest and highest of its values
+  // that are present (neither kNoValue nor NaN), how many are, and whether
+  // any is NaN.
+  struct Extremes {
+    float low = FLT_MAX;
+    float high = -FLT_MAX;
+    uint32_t present = 0;
+    bool nan = false;
+    void Add(float v) {
+      if (v == MeasValue::kNoValue) return;
+      if (v != v) {
+        nan = true;
+        return;
+      }
+      low = std::min(low, v);
+      high = std::max(high, v);
+      ++present;
+    }
+    void Add(const Extremes& o) {
+      low = std::min(low, o.low);
+      high = std::max(high, o.high);
+      present += o.present;
+      nan = nan || o.nan;
+    }
+  };
+  static constexpr size_t kSmall = 32, kLarge = 1024;
+
+  size_t Columns() const { return m_columns.size(); }
+  size_t Size() const { return m_columns.empty() ? m_rows : m_columns[0].values.size() - m_begin; }
+  const float* Values(size_t c) const { return m_columns[c].values.data() + m_begin; }
+  float Value(size_t c, size_t i) const { return m_columns[c].values[m_begin + i]; }
+  // Rows [a, b) of column c.
+  Extremes Range(size_t c, size_t a, size_t b) const;
+  // From row a on, before row b: the first row whose value fails keep(v),
+  // going over whole blocks whose extremes pass keepBlock(extremes, rows)
+  // at once; what the rows passed hold is added to *passed.
+  template <typename Keep, typename KeepBlock>
+  size_t Walk(size_t c, size_t a, size_t b, const Keep& keep, const KeepBlock& keepBlock, Extremes* passed) const;
+
+  // Every row of rows, one column per converter, side by side.
+  void Convert(const COMeasColumns& rows, const std::vector<COValueConverter>& by);
+  // The rows of rows beyond those converted.
+  void ConvertAdded(const COMeasColumns& rows, const std::vector<COValueConverter>& by);
+  void DropFront(size_t n);
+  void DropBack(size_t n);
+  void Clear();
+  bool operator==(const COConvertedValues& o) const;
+
+ private:
+  struct Column {
+    platform::LargeVector<float> values;
+    // The extremes of each block of kSmall and of kLarge values of the
+    // arrays; the last of each may be partial.
+    std::vector<Extremes> small, large;
+  };
+  // Summarises the blocks from the one holding index from on.
+  static void Summarize(Column& c, size_t from);
+  size_t m_begin = 0;
+  size_t m_rows = 0;  // without columns
+  std::vector<Column> m_columns;
+};
+
+template <typename Keep, typename KeepBlock>
+size_t COConvertedValues::Walk(size_t c, size_t a, size_t b, const Keep& keep, const KeepBlock& keepBlock,
+                               Extremes* passed) const {
+  const Column& col = m_columns[c];
+  const float* v = col.values.data();
+  size_t i = m_begin + a;
+  const size_t end = m_begin + b;
+  while (i < end) {
+    if (i % kLarge == 0 && i + kLarge <= end && keepBlock(col.large[i / kLarge], kLarge)) {
+      passed->Add(col.large[i / kLarge]);
+      i += kLarge;
+    } else if (i % kSmall == 0 && i + kSmall <= end && keepBlock(col.small[i / kSmall], kSmall)) {
+      passed->Add(col.small[i / kSmall]);
+      i += kSmall;
+    } else {
+      // Row by row to the next block, or to the row that fails.
+      const size_t stop = std::min(end, (i / kSmall + 1) * kSmall);
+      for (; i < stop; ++i) {
+        if (!keep(v[i])) return i - m_begin;
+        passed->Add(v[i]);
+      }
+    }
+  }
+  return b;
+}
 
 // Calls work(0) to work(count - 1), side by side on threads of their own when
 // each goes over rows enough to be worth one; returns when all are done.

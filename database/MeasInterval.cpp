@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 #include "COSequence.h"
 #include "COSystemSetup.h"
@@ -276,221 +277,133 @@ void COMeasInterval::MoveToLast() {
   ResetCursors();
 }
 
-// The working sums of one pass; nothing is allocated per measurement.
-class COStatisticsPass {
- public:
-  // converters: one per column, for Add; AddAll takes the values converted
-  // beforehand and needs none.
-  // cursorsOnly: only the cursors' figures are made (AddAll), the rest left
-  // as it is.
-  COStatisticsPass(COMeasInterval& interval, std::vector<COValueConverter> converters, bool cursorsOnly = false)
-      : m_i(interval), m_sums(interval.m_columns.size()), m_converters(std::move(converters)),
-        m_cursorsOnly(cursorsOnly) {
-    m_converters.resize(m_sums.size());
-    for (int a = 0; a < 2 && !cursorsOnly; ++a) {
-      m_i.m_autoMax[a] = -FLT_MAX;
-      m_i.m_autoMin[a] = FLT_MAX;
-    }
-  }
+namespace {
 
-  // One measurement, on the user-interface thread: a long pass shows the
-  // wait cursor.
-  void Add(const COMeas& m) {
-    if (++m_seen == 1000) m_wait.emplace();
-    const int no = m.GetMeasNo();
-    const time_t time = m.GetMeasTime().GetTime();
-    if (m_seen == 1) m_t0 = time;
-    const double x = m_i.m_mode == COMeasInterval::kByNumber ? static_cast<double>(no)
-                                                              : static_cast<double>(time - m_t0);
-    if (no == m_i.m_leftCursor) m_i.m_leftMeas = m;
-    if (no == m_i.m_rightCursor) m_i.m_rightMeas = m;
-    const bool counted = m_i.m_leftCursor <= no && no <= m_i.m_rightCursor;
-    for (int ch = 0; ch < 7; ++ch) {
-      if (!m.IsValueValid(ch)) continue;
-      m_channelSum[ch] += m.GetValue(ch).GetValue();
-      ++m_channelCount[ch];
+// A column's sums over the rows between the cursors.
+struct CursorSums {
+  uint32_t count = 0;
+  double x = 0, xx = 0, y = 0, yy = 0, xy = 0, min = 0, max = 0;
+  void Add(double px, double py) {
+    if (count++ == 0) {
+      min = max = py;
+    } else {
+      min = std::min(min, py);
+      max = std::max(max, py);
     }
-    for (size_t c = 0; c < m_sums.size(); ++c) {
-      const CColumn& col = m_i.m_columns[c];
-      const int channel = col.GetChannel();
-      if (channel < 0 || channel >= COMeas::channelCount || !m.IsValueValid(channel)) continue;
-      const MeasValue v = m_converters[c].ConvertValue(m.GetValue(channel).GetValue());
-      if (!v.IsValid()) continue;  // no curve point for a channel without a conversion
-      const double y = v.GetValue();
-      const int a = col.GetAxis() == 0 ? 0 : 1;
-      if (y < m_i.m_autoMin[a]) m_i.m_autoMin[a] = static_cast<float>(y);
-      if (y > m_i.m_autoMax[a]) m_i.m_autoMax[a] = static_cast<float>(y);
-      if (!counted) continue;
-      m_sums[c].Add(x, y);
-    }
+    x += px;
+    xx += px * px;
+    y += py;
+    yy += py * py;
+    xy += px * py;
   }
-
-  // Every row at once, a column at a time; the sums take their values in
-  // the same order as row by row, so the figures are the same to the bit.
-  // converted: each column's values in its unit, kNoValue where it has none.
-  void AddAll(const COMeasColumns& rows, const std::vector<std::vector<float>>& converted) {
-    const size_t n = rows.Size();
-    if (n == 0) return;
-    m_seen += static_cast<long>(n);
-    m_t0 = rows.Time(0);
-    const int* numbers = rows.Numbers();
-    // The cursors' rows, and the stretch of rows that holds every row
-    // between them.
-    size_t left = n, right = n, begin = n, end = 0;
-    for (size_t i = 0; i < n; ++i) {
-      if (numbers[i] == m_i.m_leftCursor) left = i;
-      if (numbers[i] == m_i.m_rightCursor) right = i;
-      if (numbers[i] >= m_i.m_leftCursor && numbers[i] <= m_i.m_rightCursor) {
-        begin = std::min(begin, i);
-        end = i + 1;
-      }
+  COMeasStatistics Figures() const {
+    COMeasStatistics st;
+    if (count == 0) return st;
+    const double n = count;
+    const double mx = x / n;
+    const double my = y / n;
+    const double sxx = xx - n * mx * mx;
+    // Rounding can leave a constant column's sum of squares slightly below
+    // zero; its spread is none, not NaN.
+    const double syy = std::max(0.0, yy - n * my * my);
+    const double sxy = xy - n * mx * my;
+    st.SetCount(count);
+    st.SetMaximum(max);
+    st.SetMinimum(min);
+    st.SetAverage(my);
+    if (sxx != 0.0) {
+      if (count > 1) st.SetStdDev(std::sqrt(syy / (n - 1)));
+      st.SetSlope(sxy / sxx);
     }
-    if (left < n) m_i.m_leftMeas = rows.Row(left);
-    if (right < n) m_i.m_rightMeas = rows.Row(right);
-    const time_t* times = rows.Times();
-    const bool byNumber = m_i.m_mode == COMeasInterval::kByNumber;
-    const size_t columns = std::min(m_sums.size(), converted.size());
-    // Each channel's sum and each column's sums alone, side by side.
-    std::vector<float> lo(columns), hi(columns);
-    const size_t tasks = m_cursorsOnly ? 0 : 7;
-    ForEachColumn(tasks + columns, m_cursorsOnly ? end - std::min(begin, end) : n, [&](size_t task) {
-      if (task < tasks) {
-        const int ch = static_cast<int>(task);
-        const float* v = rows.Values(ch);
-        double sum = m_channelSum[ch];
-        long count = m_channelCount[ch];
-        for (size_t i = 0; i < n; ++i) {
-          if (!COMeas::IsStoredValueValid(ch, v[i])) continue;
-          sum += v[i];
-          ++count;
-        }
-        m_channelSum[ch] = sum;
-        m_channelCount[ch] = count;
-        return;
-      }
-      const size_t c = task - tasks;
-      const float* y = converted[c].data();
-      float low = FLT_MAX, high = -FLT_MAX;
-      Sums s = m_sums[c];
-      for (size_t i = m_cursorsOnly ? begin : 0; i < (m_cursorsOnly ? end : n); ++i) {
-        if (!MeasValue(y[i]).IsValid()) continue;
-        const double v = y[i];
-        if (v < low) low = static_cast<float>(v);
-        if (v > high) high = static_cast<float>(v);
-        const int no = numbers[i];
-        if (no < m_i.m_leftCursor || no > m_i.m_rightCursor) continue;
-        s.Add(byNumber ? static_cast<double>(no) : static_cast<double>(times[i] - m_t0), v);
-      }
-      lo[c] = low;
-      hi[c] = high;
-      m_sums[c] = s;
-    });
-    for (size_t c = 0; c < columns && !m_cursorsOnly; ++c) {
-      const int a = m_i.m_columns[c].GetAxis() == 0 ? 0 : 1;
-      m_i.m_autoMin[a] = std::min(m_i.m_autoMin[a], lo[c]);
-      m_i.m_autoMax[a] = std::max(m_i.m_autoMax[a], hi[c]);
-    }
+    return st;
   }
-
-  void Finish() {
-    m_wait.reset();
-    for (int ch = 0; ch < 7 && !m_cursorsOnly; ++ch)
-      m_i.m_channelMeans[ch] = m_channelCount[ch] ? m_channelSum[ch] / m_channelCount[ch] : COMeasInterval::kNoMean;
-    for (int a = 0; a < 2 && !m_cursorsOnly; ++a) {
-      const bool fixed = m_i.m_scaleMode[a] == 2;
-      if (m_i.m_autoMax[a] == -FLT_MAX) m_i.m_autoMax[a] = fixed ? m_i.m_fixedMax[a] : -1.0f;
-      if (m_i.m_autoMin[a] == FLT_MAX) m_i.m_autoMin[a] = fixed ? m_i.m_fixedMin[a] : 0.0f;
-      const float d = std::fabs(m_i.m_autoMax[a] - m_i.m_autoMin[a]);
-      if (d < 0.01f) {
-        m_i.m_autoMax[a] += (0.01f - d) / 2;
-        m_i.m_autoMin[a] -= (0.01f - std::fabs(m_i.m_autoMax[a] - m_i.m_autoMin[a])) / 2;
-      }
-    }
-    for (size_t c = 0; c < m_sums.size(); ++c) {
-      const Sums& s = m_sums[c];
-      COMeasStatistics& st = m_i.m_columns[c].m_statistics;
-      st = COMeasStatistics();
-      if (s.count == 0) continue;
-      const double n = s.count;
-      const double mx = s.x / n;
-      const double my = s.y / n;
-      const double sxx = s.xx - n * mx * mx;
-      // Rounding can leave a constant column's sum of squares slightly below
-      // zero; its spread is none, not NaN.
-      const double syy = std::max(0.0, s.yy - n * my * my);
-      const double sxy = s.xy - n * mx * my;
-      st.SetCount(s.count);
-      st.SetMaximum(s.max);
-      st.SetMinimum(s.min);
-      st.SetAverage(my);
-      if (sxx != 0.0) {
-        if (s.count > 1) st.SetStdDev(std::sqrt(syy / (n - 1)));
-        st.SetSlope(sxy / sxx);
-      }
-    }
-  }
-
- private:
-  struct Sums {
-    uint32_t count = 0;
-    double x = 0, xx = 0, y = 0, yy = 0, xy = 0, min = 0, max = 0;
-    void Add(double px, double py) {
-      if (count++ == 0) {
-        min = max = py;
-      } else {
-        min = std::min(min, py);
-        max = std::max(max, py);
-      }
-      x += px;
-      xx += px * px;
-      y += py;
-      yy += py * py;
-      xy += px * py;
-    }
-  };
-  COMeasInterval& m_i;
-  std::vector<Sums> m_sums;
-  std::vector<COValueConverter> m_converters;
-  long m_seen = 0;
-  double m_channelSum[7] = {};
-  long m_channelCount[7] = {};
-  time_t m_t0 = 0;
-  bool m_cursorsOnly = false;
-  std::optional<platform::WaitCursor> m_wait;
 };
+
+}  // namespace
 
 void COMeasInterval::LoadData(COMeasBuffer& buffer) { LoadData(buffer.Rows(), buffer.Converted(MakeConverters())); }
 
-void COMeasInterval::LoadData(const COMeasColumns& rows) { LoadData(rows, ConvertColumns(rows, MakeConverters())); }
-
-void COMeasInterval::LoadData(const COMeasColumns& rows, const std::vector<std::vector<float>>& converted) {
-  COStatisticsPass pass(*this, {});
-  pass.AddAll(rows, converted);
-  pass.Finish();
+void COMeasInterval::LoadData(const COMeasColumns& rows) {
+  COConvertedValues converted;
+  converted.Convert(rows, MakeConverters());
+  LoadData(rows, converted);
 }
 
-std::vector<std::vector<float>> ConvertColumns(const COMeasColumns& rows, const std::vector<COValueConverter>& converters) {
-  std::vector<std::vector<float>> out(converters.size());
-  ForEachColumn(converters.size(), rows.Size(), [&](size_t c) { out[c] = converters[c].ConvertColumn(rows); });
-  return out;
+void COMeasInterval::LoadData(const std::vector<COMeas>& measurements) {
+  // Measurements handed one by one are gone over on the user-interface
+  // thread: from the thousandth on the pass shows that it works.
+  std::optional<platform::WaitCursor> wait;
+  if (measurements.size() >= 1000) wait.emplace();
+  COMeasColumns rows;
+  for (const COMeas& m : measurements) rows.Append(m);
+  LoadData(rows);
 }
 
-std::vector<float> COValueConverter::ConvertColumn(const COMeasColumns& rows) const {
-  std::vector<float> out;
-  ConvertInto(rows, 0, out);
-  return out;
+void COMeasInterval::LoadData(const COMeasColumns& rows, const COConvertedValues& converted) {
+  const size_t n = rows.Size();
+  const size_t columns = std::min(m_columns.size(), converted.Columns());
+  // The axes' limits: the extremes of every value shown on them.
+  for (int a = 0; a < 2; ++a) {
+    m_autoMax[a] = -FLT_MAX;
+    m_autoMin[a] = FLT_MAX;
+  }
+  for (size_t c = 0; c < columns && n != 0; ++c) {
+    const COConvertedValues::Extremes e = converted.Range(c, 0, n);
+    if (e.present == 0) continue;
+    const int a = m_columns[c].GetAxis() == 0 ? 0 : 1;
+    m_autoMin[a] = std::min(m_autoMin[a], e.low);
+    m_autoMax[a] = std::max(m_autoMax[a], e.high);
+  }
+  for (int a = 0; a < 2; ++a) {
+    const bool fixed = m_scaleMode[a] == 2;
+    if (m_autoMax[a] == -FLT_MAX) m_autoMax[a] = fixed ? m_fixedMax[a] : -1.0f;
+    if (m_autoMin[a] == FLT_MAX) m_autoMin[a] = fixed ? m_fixedMin[a] : 0.0f;
+    const float d = std::fabs(m_autoMax[a] - m_autoMin[a]);
+    if (d < 0.01f) {
+      m_autoMax[a] += (0.01f - d) / 2;
+      m_autoMin[a] -= (0.01f - std::fabs(m_autoMax[a] - m_autoMin[a])) / 2;
+    }
+  }
+
+  const COMeasColumns::ChannelSums sums = rows.SumChannels();
+  for (int ch = 0; ch < 7; ++ch) m_channelMeans[ch] = sums.count[ch] ? sums.sum[ch] / sums.count[ch] : kNoMean;
+
+  // The cursors' measurements, and each column's figures over the rows
+  // between them, row by row.
+  if (const size_t left = rows.LastNumbered(m_leftCursor); left < n) m_leftMeas = rows.Row(left);
+  if (const size_t right = rows.LastNumbered(m_rightCursor); right < n) m_rightMeas = rows.Row(right);
+  size_t begin = 0, end = 0;
+  if (n != 0) rows.NumberRange(m_leftCursor, m_rightCursor, &begin, &end);
+  const int* numbers = rows.Numbers();
+  const time_t* times = rows.Times();
+  const time_t t0 = n != 0 ? rows.Time(0) : 0;
+  const bool byNumber = m_mode == kByNumber;
+  std::vector<CursorSums> cursorSums(columns);
+  ForEachColumn(columns, end - begin, [&](size_t c) {
+    const float* y = converted.Values(c);
+    CursorSums s;
+    for (size_t i = begin; i < end; ++i) {
+      if (!MeasValue(y[i]).IsValid()) continue;
+      const int no = numbers[i];
+      if (no < m_leftCursor || no > m_rightCursor) continue;
+      s.Add(byNumber ? static_cast<double>(no) : static_cast<double>(times[i] - t0), y[i]);
+    }
+    cursorSums[c] = s;
+  });
+  for (size_t c = 0; c < m_columns.size(); ++c)
+    m_columns[c].m_statistics = c < columns ? cursorSums[c].Figures() : COMeasStatistics();
 }
 
-void COValueConverter::ConvertInto(const COMeasColumns& rows, size_t from, std::vector<float>& out) const {
+void COValueConverter::ConvertInto(const COMeasColumns& rows, size_t from, platform::LargeVector<float>& out) const {
   const size_t n = rows.Size();
   const size_t count = n > from ? n - from : 0;
   if (m_kind == kNone || m_channel < 0 || m_channel >= COMeas::channelCount) {
     out.resize(out.size() + count, MeasValue::kNoValue);
     return;
   }
-  // Each value written once; a fresh column takes its room at once, one
-  // that grows with a follow as a vector grows.
-  if (out.empty()) out.reserve(count);
+  // Each value written once; a fresh column takes its room at once, with
+  // room for a follow as the rows have (COMeasColumns::Reserve).
+  if (out.empty()) out.reserve(2 * count + 4096);
   const float* v = rows.Values(m_channel);
   for (size_t i = from; i < n; ++i)
     out.push_back(COMeas::IsStoredValueValid(m_channel, v[i]) ? ConvertValue(v[i]).GetValue() : MeasValue::kNoValue);
@@ -500,18 +413,6 @@ std::vector<COValueConverter> COMeasInterval::MakeConverters() const {
   std::vector<COValueConverter> converters;
   for (const CColumn& c : m_columns) converters.emplace_back(*m_context, c.GetChannel(), c.GetUnit());
   return converters;
-}
-
-void COMeasInterval::LoadCursorFigures(const COMeasColumns& rows, const std::vector<std::vector<float>>& converted,
-                                       const COMeasInterval& pass) {
-  for (int a = 0; a < 2; ++a) {
-    m_autoMin[a] = pass.m_autoMin[a];
-    m_autoMax[a] = pass.m_autoMax[a];
-  }
-  std::copy(std::begin(pass.m_channelMeans), std::end(pass.m_channelMeans), std::begin(m_channelMeans));
-  COStatisticsPass cursors(*this, {}, true);
-  cursors.AddAll(rows, converted);
-  cursors.Finish();
 }
 
 void COMeasInterval::TakeFigures(const COMeasInterval& pass) {
@@ -524,12 +425,6 @@ void COMeasInterval::TakeFigures(const COMeasInterval& pass) {
   for (size_t c = 0; c < m_columns.size() && c < pass.m_columns.size(); ++c)
     m_columns[c].m_statistics = pass.m_columns[c].m_statistics;
   std::copy(std::begin(pass.m_channelMeans), std::end(pass.m_channelMeans), std::begin(m_channelMeans));
-}
-
-void COMeasInterval::LoadData(const std::vector<COMeas>& measurements) {
-  COStatisticsPass pass(*this, MakeConverters());
-  for (const COMeas& m : measurements) pass.Add(m);
-  pass.Finish();
 }
 
 // --- conversion and formatting ---

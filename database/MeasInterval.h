@@ -9,10 +9,12 @@
 
 #include "COMeas.h"
 #include "core/Geometry.h"
+#include "core/LargeArray.h"
 #include "core/Time.h"
 
 class COMeasBuffer;
 class COMeasColumns;
+class COConvertedValues;
 class COValueConverter;
 class COMeasInterval;
 class COSequence;
@@ -173,25 +175,22 @@ class COMeasInterval {
   void MoveToFirst();
   void MoveToLast();
 
-  // One pass over the measurements: the axes' data limits, the cursor
-  // measurements and each column's statistics between the cursors.
+  // The figures of the measurements: the axes' data limits, the cursor
+  // measurements, each column's statistics between the cursors and the
+  // channels' means. They take a few steps per block of rows, the
+  // statistics a step per row between the cursors.
   void LoadData(COMeasBuffer& buffer);
   void LoadData(const COMeasColumns& rows);
-  // The same pass with the columns' values converted beforehand
-  // (ConvertColumns): it touches nothing of the program, so it may run on
+  // The same with the columns' values converted beforehand (by
+  // MakeConverters()): it touches nothing of the program, so it may run on
   // another thread, on a copy of the interval.
-  void LoadData(const COMeasColumns& rows, const std::vector<std::vector<float>>& converted);
+  void LoadData(const COMeasColumns& rows, const COConvertedValues& converted);
   // A converter per column.
   std::vector<COValueConverter> MakeConverters() const;
   void LoadData(const std::vector<COMeas>& measurements);
   // The figures of a pass made on another copy of the interval: the axes'
   // data limits, the cursor measurements, the statistics and the means.
   void TakeFigures(const COMeasInterval& pass);
-  // The same pass for cursors that moved since pass was made over the same
-  // rows: what does not depend on the cursors (the limits and the means) is
-  // pass's, and only the rows between the cursors are gone over.
-  void LoadCursorFigures(const COMeasColumns& rows, const std::vector<std::vector<float>>& converted,
-                         const COMeasInterval& pass);
   // The mean of the valid stored values of channel 0 to 6 in the last pass,
   // 3e34 when it had none (the Calibration program's interval marks).
   double GetChannelMean(int channel) const {
@@ -223,7 +222,6 @@ class COMeasInterval {
 
  private:
   friend class CORecOpenWindows;
-  friend class COStatisticsPass;
   static int Axis(int axis) { return axis == 0 ? 0 : 1; }
   long HalfSpan() const { return (GetEnd() - GetStart()) >> 1; }
   void Shift(long by);
@@ -266,11 +264,9 @@ class COValueConverter {
   MeasValue Convert(const COMeas& meas) const { return ConvertValue(meas.GetValue(m_channel)); }
   // The stored value v of the channel.
   MeasValue ConvertValue(float v) const;
-  // The channel's column of the rows in the unit; kNoValue where the stored
-  // value does not count or has no conversion.
-  std::vector<float> ConvertColumn(const COMeasColumns& rows) const;
-  // Appends the rows' values from row from on to out, converted.
-  void ConvertInto(const COMeasColumns& rows, size_t from, std::vector<float>& out) const;
+  // Appends the rows' values from row from on to out, in the unit; kNoValue
+  // where the stored value does not count or has no conversion.
+  void ConvertInto(const COMeasColumns& rows, size_t from, platform::LargeVector<float>& out) const;
   // The same conversion of the same channel.
   bool operator==(const COValueConverter& o) const {
     return m_kind == o.m_kind && m_channel == o.m_channel && m_unit == o.m_unit && m_mw == o.m_mw &&
@@ -286,8 +282,6 @@ class COValueConverter {
   float m_normTemp = 0.0f;
   COTempUnit m_tempUnit;
 };
-// Each converter's column of the rows.
-std::vector<std::vector<float>> ConvertColumns(const COMeasColumns& rows, const std::vector<COValueConverter>& converters);
 // The numeric window's cell text; "n/a" when there is no value.
 std::string GetValueText(DataContext& context, const COMeas& meas, int channel, int unit);
 // The status window's text in the system set-up's units.

@@ -243,10 +243,10 @@ void COMeasBuffer::SetInterval(const COMeasInterval* interval) {
 }
 
 void COMeasBuffer::Take(const COMeasInterval* interval, const COMeasInterval& readFor, COMeasColumns&& rows,
-                        std::vector<std::vector<float>>&& converted, const std::vector<COValueConverter>& by) {
+                        COConvertedValues&& converted, const std::vector<COValueConverter>& by) {
   ForgetConverted();
   m_rows = std::move(rows);
-  if (!by.empty() && converted.size() == by.size()) {
+  if (!by.empty() && converted.Columns() == by.size() && converted.Size() == m_rows.Size()) {
     m_converted = std::move(converted);
     m_convertedBy = by;
   }
@@ -270,6 +270,9 @@ void COMeasBuffer::Follow(const COMeasInterval* interval) {
     SetInterval(interval);
     return;
   }
+  // The values converted so far go along with the rows, when they kept up
+  // with them.
+  if (m_converted.Size() != m_rows.Size()) ForgetConverted();
   const time_t start = interval->GetStartTime().GetTime();
   size_t drop = 0;
   while (drop < m_rows.Size() && m_rows.Time(drop) < start) ++drop;
@@ -282,9 +285,9 @@ void COMeasBuffer::Follow(const COMeasInterval* interval) {
   size_t back = 0;
   while (back < m_rows.Size() && m_rows.Time(m_rows.Size() - 1 - back) >= from) ++back;
   m_rows.DropBack(back);
-  for (std::vector<float>& c : m_converted) {
-    c.erase(c.begin(), c.begin() + static_cast<std::ptrdiff_t>(std::min(drop, c.size())));
-    c.resize(m_rows.Size());
+  if (!m_convertedBy.empty()) {
+    m_converted.DropFront(drop);
+    m_converted.DropBack(m_converted.Size() - m_rows.Size());
   }
   const int lastKept = m_rows.Empty() ? 0 : m_rows.Number(m_rows.Size() - 1);
 
@@ -307,16 +310,15 @@ void COMeasBuffer::MoveNext() { ++m_passIndex; }
 
 bool COMeasBuffer::IsAtEnd() const { return m_passIndex >= static_cast<int>(m_rows.Size()); }
 
-const std::vector<std::vector<float>>& COMeasBuffer::Converted(const std::vector<COValueConverter>& by) {
-  if (!(by == m_convertedBy) || m_converted.size() != by.size()) {
+const COConvertedValues& COMeasBuffer::Converted(const std::vector<COValueConverter>& by) {
+  if (!(by == m_convertedBy) || m_converted.Columns() != by.size() || m_converted.Size() > m_rows.Size()) {
     m_convertedBy.clear();
-    m_converted = ConvertColumns(m_rows, by);
+    m_converted.Convert(m_rows, by);
     m_convertedBy = by;
     return m_converted;
   }
   // The rows added since.
-  const size_t from = m_converted.empty() ? m_rows.Size() : m_converted[0].size();
-  for (size_t c = 0; c < by.size(); ++c) by[c].ConvertInto(m_rows, from, m_converted[c]);
+  m_converted.ConvertAdded(m_rows, by);
   return m_converted;
 }
 

@@ -92,9 +92,9 @@ class COMeasBuffer {
   bool CanFollow(const COMeasInterval* interval) const;
   // Takes rows read elsewhere (off the user-interface thread) for the
   // interval as it stood then (readFor), and their values converted there
-  // by each of by (ConvertColumns), when it made them.
+  // by each of by (COConvertedValues::Convert), when it made them.
   void Take(const COMeasInterval* interval, const COMeasInterval& readFor, COMeasColumns&& rows,
-            std::vector<std::vector<float>>&& converted = {}, const std::vector<COValueConverter>& by = {});
+            COConvertedValues&& converted = {}, const std::vector<COValueConverter>& by = {});
   void MoveFirst();
   void MoveNext();
   bool IsAtEnd() const;
@@ -110,7 +110,7 @@ class COMeasBuffer {
   const COMeasColumns& Rows() const { return m_rows; }
   // The rows' values converted by each of by, kept while the same
   // converters ask: a follow converts only the rows it added.
-  const std::vector<std::vector<float>>& Converted(const std::vector<COValueConverter>& by);
+  const COConvertedValues& Converted(const std::vector<COValueConverter>& by);
 
  private:
   // The rows of an interval: straight from the task's file where it can be
@@ -128,6 +128,9 @@ class COMeasBuffer {
   const COMeasInterval* m_interval = nullptr;
   std::optional<COMeasInterval> m_loaded;
   std::vector<COValueConverter> m_convertedBy;  // empty: nothing converted
-  std::vector<std::vector<float>> m_converted;
-  void ForgetConverted() { m_convertedBy.clear(); }
+  COConvertedValues m_converted;
+  void ForgetConverted() {
+    m_convertedBy.clear();
+    m_converted.Clear();
+  }
 };

@@ -154,14 +154,19 @@ TEST_F(MeasColumnsTest, AStatisticsPassOverTheColumnsGivesEveryFigureOfOneOverTh
           i->SetRightCursor(250);
         }
       }
-      // The cursors' figures made anew over a pass made for other cursors.
-      COMeasInterval pass = b, moved = b;
-      pass.SetLeftCursor(10);
-      pass.SetRightCursor(20);
+      // A pass made for other cursors first leaves nothing of theirs behind
+      // once the cursors are set anew.
+      COMeasInterval moved = b;
+      moved.SetLeftCursor(10);
+      moved.SetRightCursor(20);
       const COMeasColumns rows = NewRead(interval);
-      const std::vector<std::vector<float>> converted = ConvertColumns(rows, pass.MakeConverters());
-      pass.LoadData(rows, converted);
-      moved.LoadCursorFigures(rows, converted, pass);
+      COConvertedValues converted;
+      converted.Convert(rows, moved.MakeConverters());
+      moved.LoadData(rows, converted);
+      moved.ResetCursors();
+      moved.SetLeftCursor(b.GetLeftCursor());
+      moved.SetRightCursor(b.GetRightCursor());
+      moved.LoadData(rows, converted);
       a.LoadData(OldRead(interval));
       b.LoadData(NewRead(interval));
       for (COMeasInterval* other : {&b, &moved}) {
@@ -205,7 +210,9 @@ TEST_F(MeasColumnsTest, AFollowConvertsOnlyWhatItAddedAndGivesWhatAFreshConversi
     SCOPED_TRACE(end);
     moving.MoveTo(base + platform::CTimeSpan(end), 0);
     buffer.Follow(&moving);
-    EXPECT_EQ(buffer.Converted(by), ConvertColumns(buffer.Rows(), by));
+    COConvertedValues fresh;
+    fresh.Convert(buffer.Rows(), by);
+    EXPECT_TRUE(buffer.Converted(by) == fresh);
   }
 }
 

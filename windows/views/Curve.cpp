@@ -57,8 +57,8 @@ void CCurve::SetData(COMeasInterval* interval, const std::vector<const COMeas*>*
   SetData(interval, measurements ? &m_ownRows : nullptr, columns);
 }
 
-void CCurve::SetConverted(const std::vector<std::vector<float>>* converted) {
-  m_converted.clear();
+void CCurve::SetConverted(const COConvertedValues* converted) {
+  m_converted.Clear();
   m_given = converted;
   m_convertedColumns.clear();
   if (m_columns != nullptr)
@@ -271,22 +271,43 @@ void CCurve::Build(int cx, int cy) {
   // The values in their units, made once for the data.
   std::vector<uint64_t> keys;
   for (const CColumn& c : cols) keys.push_back(ColumnKey(c));
-  const std::vector<std::vector<float>>* converted = m_given != nullptr ? m_given : &m_converted;
-  auto fits = [&] {
-    return converted->size() == n &&
-           std::all_of(converted->begin(), converted->end(), [&](const std::vector<float>& v) { return v.size() == rows; });
-  };
-  if (m_convertedGeneration != m_generation || keys != m_convertedColumns || !fits()) {
+  const COConvertedValues* converted = m_given != nullptr ? m_given : &m_converted;
+  if (m_convertedGeneration != m_generation || keys != m_convertedColumns || converted->Columns() != n ||
+      converted->Size() != rows) {
     std::vector<COValueConverter> converters;
     for (const CColumn& c : cols) converters.emplace_back(*m_context, c.GetChannel(), c.GetUnit());
     SetConverted(nullptr);
-    m_converted = ConvertColumns(d, converters);
+    m_converted.Convert(d, converters);
     converted = &m_converted;
   }
   const int* numbers = d.Numbers();
   const time_t* times = d.Times();
   auto position = [&](size_t i) { return map.byNumber ? static_cast<double>(numbers[i]) : static_cast<double>(times[i]); };
   auto xAt = [&](size_t i) { return map.X(position(i)); };
+  // Positions that never go back put the rows of one pixel column side by
+  // side, found by a search.
+  const bool rising = map.byNumber ? d.NumbersRise() : d.TimesRise();
+  // The last row from s on that lies on the pixel column of row s (or one
+  // before it: a stretch may end early).
+  auto columnEnd = [&](size_t s) {
+    const int x = xAt(s);
+    if (!rising) {
+      size_t r = s;
+      while (r + 1 < rows && r < s + 128 && xAt(r + 1) == x) ++r;
+      return r;
+    }
+    size_t low = s, step = 1;
+    while (low + step < rows && xAt(low + step) == x) {
+      low += step;
+      step *= 2;
+    }
+    size_t high = std::min(rows, low + step);
+    while (high - low > 1) {
+      const size_t mid = low + (high - low) / 2;
+      (xAt(mid) == x ? low : high) = mid;
+    }
+    return low;
+  };
 
   // The markers, row by row; a stop ends the lines after its row.
   std::vector<Op> markers;
@@ -307,80 +328,96 @@ void CCurve::Build(int cx, int cy) {
   }
   m_noLine = false;
 
-  // Many rows share a pixel column: a block of them all on one x, without
-  // events, every value valid and on the axis, only widens the column's
-  // span, which the block's lowest and highest value give without tracing
-  // each segment. kMixed: the block spans several x.
-  constexpr size_t kBlock = 32;
-  constexpr int kMixed = INT32_MIN;
-  std::vector<int> blockX(rows / kBlock, kMixed);
-  for (size_t b = 0; b < blockX.size(); ++b) {
-    double low = position(b * kBlock), high = low;
-    for (size_t i = b * kBlock + 1; i < (b + 1) * kBlock; ++i) {
-      low = std::min(low, position(i));
-      high = std::max(high, position(i));
-    }
-    const int x = map.X(low);
-    if (x == map.X(high)) blockX[b] = x;
-  }
-
-  // Each curve on its own, side by side.
+  // Each curve on its own, side by side. Where many rows share a pixel
+  // column, a stretch of them with every value on the axis, without
+  // markers or stops, only widens the column's span, which the extremes of
+  // its blocks give without tracing each segment; a stretch whose values
+  // are all absent or off the axis draws nothing.
   std::vector<std::vector<Path>> paths(n);
   ForEachColumn(n, rows, [&](size_t c) {
     Trace t;
     t.ended = &paths[c];
     const int column = static_cast<int>(c);
-    const float* y = (*converted)[c].data();
+    const int axis = axes[c];
+    const double low = lo[c], high = hi[c];
+    const float* y = converted->Values(c);
+    using Extremes = COConvertedValues::Extremes;
+    auto onAxis = [&](float v) { return v != MeasValue::kNoValue && v >= low && v <= high; };
+    auto blockOnAxis = [&](const Extremes& e, size_t count) {
+      return e.present == count && !e.nan && e.low >= low && e.high <= high;
+    };
+    auto offAxis = [&](float v) { return v == MeasValue::kNoValue || (v == v && (v < low || v > high)); };
+    auto blockOffAxis = [&](const Extremes& e, size_t) {
+      return !e.nan && (e.present == 0 || e.low > high || e.high < low);
+    };
     double prevV = 0, prevY = 0, curV = 0, curY = 0;
     bool prevValid = MeasValue(y[0]).IsValid();
     if (prevValid) {
       prevV = y[0];
-      prevY = map.Y(prevV, axes[c]);
+      prevY = map.Y(prevV, axis);
     }
     int prevX = xAt(0);
-    size_t mark = 0;  // the first row with events at or after i - 1
-    for (size_t i = 1; i < rows; ++i) {
-      while (mark < markedRows.size() && markedRows[mark] < i - 1) ++mark;
-      const size_t b = (i - 1) / kBlock;
-      if ((i - 1) % kBlock == 0 && b < blockX.size() && blockX[b] != kMixed && prevValid &&
-          (mark == markedRows.size() || markedRows[mark] >= (b + 1) * kBlock)) {
-        const float* v = y + b * kBlock;
-        bool clean = true;
-        float low = v[0], high = v[0];
-        for (size_t k = 0; k < kBlock; ++k) {
-          clean &= v[k] != MeasValue::kNoValue && v[k] >= lo[c] && v[k] <= hi[c];
-          low = std::min(low, v[k]);
-          high = std::max(high, v[k]);
-        }
-        if (clean) {
-          // As the segments through the block would have traced it.
+    size_t mark = 0;  // the first row with events at or after s
+    // A row's markers stand over the lines before it and under those after
+    // it: the path ends there.
+    auto endAtMarkers = [&](size_t row) {
+      while (mark < markedRows.size() && markedRows[mark] < row) ++mark;
+      if (mark < markedRows.size() && markedRows[mark] == row) {
+        t.when = static_cast<uint64_t>(row) * 4 + 1;
+        EndPath(t, column);
+      }
+    };
+    for (size_t i = 1; i < rows;) {
+      const size_t s = i - 1;  // the segment from row s to row i
+      while (mark < markedRows.size() && markedRows[mark] < s) ++mark;
+      const bool markedAtS = mark < markedRows.size() && markedRows[mark] == s;
+      Extremes passed;
+      if (offAxis(y[s])) {
+        const size_t q = converted->Walk(c, i, rows, offAxis, blockOffAxis, &passed) - 1;
+        if (q > s) {
+          // Every segment of the stretch is left out.
           t.when = static_cast<uint64_t>(i) * 4;
-          const int x = blockX[b];
-          ContinueAt(t, column, x, static_cast<int>(std::trunc(prevY)));
-          const int ya = static_cast<int>(std::trunc(map.Y(low, axes[c])));
-          const int yb = static_cast<int>(std::trunc(map.Y(high, axes[c])));
+          EndPath(t, column);
+          prevValid = MeasValue(y[q]).IsValid();
+          if (prevValid) {
+            prevV = y[q];
+            prevY = map.Y(prevV, axis);
+          }
+          prevX = xAt(q);
+          i = q + 1;
+          continue;
+        }
+      } else if (prevValid && onAxis(y[s]) && !(markedAtS && stops[mark])) {
+        size_t limit = columnEnd(s);
+        const size_t next = markedAtS ? mark + 1 : mark;
+        if (next < markedRows.size()) limit = std::min(limit, markedRows[next]);
+        const size_t q = limit > s ? converted->Walk(c, i, limit + 1, onAxis, blockOnAxis, &passed) - 1 : s;
+        if (q > s) {
+          // As the segments through the stretch would have traced it.
+          t.when = static_cast<uint64_t>(i) * 4;
+          ContinueAt(t, column, prevX, static_cast<int>(std::trunc(prevY)));
+          const int ya = static_cast<int>(std::trunc(map.Y(passed.low, axis)));
+          const int yb = static_cast<int>(std::trunc(map.Y(passed.high, axis)));
           t.low = std::min({t.low, ya, yb});
           t.high = std::max({t.high, ya, yb});
-          const size_t last = (b + 1) * kBlock - 1;
-          prevV = y[last];
-          prevY = map.Y(prevV, axes[c]);
-          curV = y[last - 1];
-          curY = map.Y(curV, axes[c]);
+          prevV = y[q];
+          prevY = map.Y(prevV, axis);
           t.last = static_cast<int>(std::trunc(prevY));
-          prevX = x;
-          i = last;
+          endAtMarkers(q);
+          i = q + 1;
           continue;
         }
       }
+      // One segment.
       const bool curValid = MeasValue(y[i]).IsValid();
       if (curValid) {
         curV = y[i];
-        curY = map.Y(curV, axes[c]);
+        curY = map.Y(curV, axis);
       }
       const int x = xAt(i);
       t.when = static_cast<uint64_t>(i) * 4;
-      const bool inRange = (prevV >= lo[c] && prevV <= hi[c]) || (curV >= lo[c] && curV <= hi[c]);
-      const bool stop = mark < markedRows.size() && markedRows[mark] == i - 1 && stops[mark];
+      const bool inRange = (prevV >= low && prevV <= high) || (curV >= low && curV <= high);
+      const bool stop = markedAtS && stops[mark];
       if (!prevValid || !curValid || stop || !inRange)
         EndPath(t, column);
       else
@@ -389,12 +426,8 @@ void CCurve::Build(int cx, int cy) {
       std::swap(prevY, curY);
       prevValid = curValid;
       prevX = x;
-      // A marker stands over the lines before it and under those after it.
-      const size_t next = mark < markedRows.size() && markedRows[mark] == i - 1 ? mark + 1 : mark;
-      if (next < markedRows.size() && markedRows[next] == i) {
-        t.when = static_cast<uint64_t>(i) * 4 + 1;
-        EndPath(t, column);
-      }
+      endAtMarkers(i);
+      ++i;
     }
     t.when = static_cast<uint64_t>(rows) * 4;
     EndPath(t, column);

@@ -35,13 +35,13 @@ class CCurve : public CVO {
   // The data changed: the next Draw makes the picture again.
   void Invalidate() {
     ++m_generation;
-    m_converted.clear();
+    m_converted.Clear();
     m_given = nullptr;
   }
-  // The columns' values in their units (ConvertColumns), made elsewhere for
-  // the data of the last SetData (not owned; they must stay put as the
-  // rows); else each Build makes them.
-  void SetConverted(const std::vector<std::vector<float>>* converted);
+  // The columns' values in their units (by COMeasInterval::MakeConverters),
+  // made elsewhere for the data of the last SetData (not owned; they must
+  // stay put as the rows); else each Build makes them.
+  void SetConverted(const COConvertedValues* converted);
 
   // Draws every curve and marker into the plot of size area; raises
   // *lastMeasNo to the number of the last measurement drawn.
@@ -128,8 +128,8 @@ class CCurve : public CVO {
   platform::CFont* m_font = nullptr;
   uint64_t m_generation = 0;
 
-  std::vector<std::vector<float>> m_converted;  // made by Build
-  const std::vector<std::vector<float>>* m_given = nullptr;  // or by SetConverted
+  COConvertedValues m_converted;  // made by Build
+  const COConvertedValues* m_given = nullptr;  // or by SetConverted
   std::vector<uint64_t> m_convertedColumns;  // the column keys they were made for
   uint64_t m_convertedGeneration = 0;
 

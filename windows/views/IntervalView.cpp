@@ -125,7 +125,7 @@ void CIntervalView::StartLoad(std::shared_ptr<Load> load) {
   load->thread = std::thread([this, load] {
     load->ok = ReadMeasColumns(load->request, load->rows, &load->error, &load->cancel);
     if (load->ok && !load->cancel) {
-      load->converted = ConvertColumns(load->rows, load->converters);
+      load->converted.Convert(load->rows, load->converters);
       load->request.interval.LoadData(load->rows, load->converted);
     }
     // Delivered on the window's thread; a window gone by then (it waits for
@@ -170,7 +170,7 @@ void CIntervalView::LoadFinished(const std::shared_ptr<Load>& load) {
   // moved on with the task) have their figures made here.
   if (load->ok && (readFor.GetLeftCursor() != Interval().GetLeftCursor() ||
                    readFor.GetRightCursor() != Interval().GetRightCursor()))
-    Interval().LoadCursorFigures(m_buffer.Rows(), *m_converted, readFor);
+    Interval().LoadData(m_buffer.Rows(), *m_converted);
   else
     Interval().TakeFigures(readFor);
   Loaded(load->follow);

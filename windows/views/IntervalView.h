@@ -123,7 +123,7 @@ class CIntervalView : public CMeasViewBase {
   COMeasBuffer m_buffer;
   // The columns' values in their units (the buffer's), when the read made
   // them: for Loaded() to use.
-  const std::vector<std::vector<float>>* m_converted = nullptr;
+  const COConvertedValues* m_converted = nullptr;
   bool m_painting = false;
   bool m_dragging = false;
   COMeas m_anchor;
@@ -141,7 +141,7 @@ class CIntervalView : public CMeasViewBase {
     COMeasReadRequest request;
     std::vector<COValueConverter> converters;
     COMeasColumns rows;
-    std::vector<std::vector<float>> converted;
+    COConvertedValues converted;
     std::string error;
     bool ok = false;
     // Asked for by a follow of the running task.
