@@ -138,6 +138,7 @@ void COMeasColumns::Reserve(size_t rows) {
 void COMeasColumns::Append(int number, time_t time, const float (&values)[COMeas::channelCount]) {
   if (m_numbers.size() > m_begin) {
     if (number < m_numbers.back()) m_numbersRise = false;
+    if (number != m_numbers.back() + 1) m_numbersConsecutive = false;
     if (time < m_times.back()) m_timesRise = false;
   }
   m_numbers.push_back(number);
@@ -155,6 +156,7 @@ void COMeasColumns::Append(const COMeas& m) {
 void COMeasColumns::Append(const COMeasColumns& other) {
   if (other.Empty()) return;
   if (!other.m_numbersRise || (!Empty() && other.Number(0) < m_numbers.back())) m_numbersRise = false;
+  if (!other.m_numbersConsecutive || (!Empty() && other.Number(0) != m_numbers.back() + 1)) m_numbersConsecutive = false;
   if (!other.m_timesRise || (!Empty() && other.Time(0) < m_times.back())) m_timesRise = false;
   const size_t offset = m_numbers.size();
   m_numbers.insert(m_numbers.end(), other.Numbers(), other.Numbers() + other.Size());
@@ -195,6 +197,8 @@ void COMeasColumns::Clear() {
   for (auto& v : m_values) v.clear();
   m_numbersRise = true;
   m_timesRise = true;
+  m_numbersConsecutive = true;
+  m_byPosition = false;
   m_eventBegin = 0;
   m_eventRows.clear();
   m_events.clear();
@@ -406,35 +410,67 @@ int64_t SingleValue(Statement& st) {
 }
 
 // The time of the row at a position of the ordered measurements (from the
-// time from on, when given); false past the last.
-bool TimeAt(Reader& db, const char* from, long position, platform::CTime* out) {
-  Statement& st = db.Query(std::string("SELECT [MeasTime] FROM [Meas]") + (from ? " WHERE [MeasTime] >= ?2" : "") +
-                           " ORDER BY [MeasTime] LIMIT 1 OFFSET ?1");
+// time from on, when given), and its number when asked; false past the last.
+bool TimeAt(Reader& db, const char* from, long position, platform::CTime* out, int64_t* number = nullptr) {
+  Statement& st = db.Query(std::string("SELECT [MeasTime], [MeasNo] FROM [Meas]") +
+                           (from ? " WHERE [MeasTime] >= ?2" : "") + " ORDER BY [MeasTime] LIMIT 1 OFFSET ?1");
   st.SetInt(0, position);
   if (from != nullptr) st.SetText(1, std::string_view(from));
   st.Execute();
   if (!st.Fetch()) return false;
   std::string text;
   *out = TimeOf(st, 0, text);
+  if (number != nullptr) st.GetInt(1, number);
   st.Close();
   return true;
 }
 
+// The rows before a position that share the time t of its row: the rows a
+// read from t on takes before it.
+long TiesBefore(Reader& db, long position, const platform::CTime& t) {
+  if (position == 0) return 0;
+  // Rows sampled faster than once a second share their second: the rows
+  // just before the position tell how many of them, counted in full only
+  // when every one of them does.
+  constexpr long kLook = 256;
+  const long from = std::max(0L, position - kLook);
+  Statement& st = db.Query("SELECT [MeasTime] FROM [Meas] ORDER BY [MeasTime] LIMIT ?2 OFFSET ?1");
+  st.SetInt(0, from);
+  st.SetInt(1, position - from);
+  st.Execute();
+  std::string text;
+  long ties = 0;
+  while (st.Fetch()) ties = TimeOf(st, 0, text) == t ? ties + 1 : 0;
+  st.Close();
+  if (ties < kLook || from == 0) return ties;
+  Statement& count = db.Query("SELECT COUNT(*) FROM [Meas] WHERE [MeasTime] < ?1");
+  char at[20];
+  platform::db::DateToText(t, at);
+  count.SetText(0, std::string_view(at, 19));
+  return position - static_cast<long>(SingleValue(count));
+}
+
 // Where an interval by number starts and ends, found as the record set finds
 // them: row k of the measurements in time order holds measurement k. The
-// start is a time; the end the time of the row *stopAfter rows on, ties
-// included, or the last row when there are fewer (-1: the end is *t2). A
-// start past the last row leaves the set on its first row. False for a task
-// without measurements.
-bool NumberBounds(Reader& db, const COMeasInterval& interval, platform::CTime* t1, platform::CTime* t2, long* stopAfter) {
+// start is a time; the end the time of the row *stopAfter rows after the
+// first row read (which may share the start's time with it), ties included,
+// or the last row when there are fewer (-1: the end is *t2). A start past the
+// last row leaves the set on its first row. False for a task without
+// measurements. *byPosition: whether the start's row is numbered by its
+// place, as the suite numbers them.
+bool NumberBounds(Reader& db, const COMeasInterval& interval, platform::CTime* t1, platform::CTime* t2, long* stopAfter,
+                  bool* byPosition) {
   *stopAfter = -1;
+  *byPosition = false;
   platform::CTime first;
   if (!TimeAt(db, nullptr, 0, &first)) return false;
   const long at = std::max(0, interval.GetFirst() - 1);
-  if (!TimeAt(db, nullptr, at, t1)) {
+  int64_t number = 0;
+  if (!TimeAt(db, nullptr, at, t1, &number)) {
     *t1 = *t2 = first;
     return true;
   }
+  *byPosition = number == at + 1;
   const long target = interval.GetLast() - 1;
   if (target == at || target < 0) {
     *t2 = *t1;
@@ -443,6 +479,7 @@ bool NumberBounds(Reader& db, const COMeasInterval& interval, platform::CTime* t
   // The rows are read on from the start anyway: counting them there spares
   // a walk of the index to the end.
   *stopAfter = target - at;
+  if (target > at) *stopAfter += TiesBefore(db, at, *t1);
   return true;
 }
 
@@ -616,8 +653,14 @@ bool ReadDirect(const COMeasReadRequest& request, COMeasColumns& out, std::strin
   platform::CTime t1, t2;
   long stopAfter = -1;
   bool any = true;
-  if (interval.GetMeasMode() == COMeasInterval::kByNumber) {
-    any = NumberBounds(db, interval, &t1, &t2, &stopAfter);
+  bool byPosition = false;
+  if (request.from) {
+    // The rows a follow adds.
+    t1 = *request.from;
+    t2 = interval.GetEndTime();
+    stopAfter = interval.GetMeasMode() == COMeasInterval::kByNumber ? std::max(0L, request.count) : -1;
+  } else if (interval.GetMeasMode() == COMeasInterval::kByNumber) {
+    any = NumberBounds(db, interval, &t1, &t2, &stopAfter, &byPosition);
   } else {
     t1 = interval.GetStartTime();
     t2 = interval.GetEndTime();
@@ -674,6 +717,7 @@ bool ReadDirect(const COMeasReadRequest& request, COMeasColumns& out, std::strin
     }
   }
   if (cancel != nullptr && cancel->load()) return false;
+  out.SetNumberedByPosition(byPosition);
   // The live measurement, when it is newer than the rows read. After rows it
   // carries the events stored at its time, as a row would (unless a row at
   // that time took them); alone, its own.

@@ -45,6 +45,13 @@ class COMeasColumns {
   bool NumbersRise() const { return m_numbersRise; }
   // The same for the times (the rows are read in time order).
   bool TimesRise() const { return m_timesRise; }
+  // Whether each row's number is one more than the one before it.
+  bool NumbersConsecutive() const { return m_numbersConsecutive; }
+  // Whether the rows' numbers are their places among the task's rows in
+  // time order, counted from 1, as the suite numbers them: an interval by
+  // number then finds its rows by their numbers. Told by the read.
+  bool NumberedByPosition() const { return m_byPosition && m_numbersConsecutive; }
+  void SetNumberedByPosition(bool on) { m_byPosition = on; }
   // The rows [*first, *end) whose numbers lie from lo to hi; the last row
   // numbered number, or Size() for none.
   void NumberRange(int lo, int hi, size_t* first, size_t* end) const;
@@ -111,6 +118,8 @@ class COMeasColumns {
   platform::LargeVector<float> m_values[COMeas::channelCount];
   bool m_numbersRise = true;
   bool m_timesRise = true;
+  bool m_numbersConsecutive = true;
+  bool m_byPosition = false;
   // In row order; the rows counted from the start of the arrays. The events
   // before m_eventBegin went with their rows.
   size_t m_eventBegin = 0;
@@ -251,6 +260,10 @@ struct COMeasReadRequest {
   bool direct = false;
   // From how many rows on the read goes in two halves side by side.
   long halves = 300000;
+  // A follow's read of the rows it adds: from this time on, and by number
+  // only count rows on (ties included).
+  std::optional<platform::CTime> from;
+  long count = -1;
 };
 
 // Reads the interval's rows as the measurement reader delivers them, the

@@ -214,8 +214,12 @@ void COMeasLoader::Average() {
 
 // --- buffer ---
 
-void COMeasBuffer::Read(const COMeasInterval& interval, COMeasColumns& out) {
-  const COMeasReadRequest request(m_context, interval);
+void COMeasBuffer::Read(const COMeasInterval& interval, COMeasColumns& out, const platform::CTime* from, long count) {
+  COMeasReadRequest request(m_context, interval);
+  if (from != nullptr) {
+    request.from = *from;
+    request.count = count;
+  }
   std::string error;
   if (request.direct) {
     if (!ReadMeasColumns(request, out, &error)) {
@@ -257,12 +261,19 @@ void COMeasBuffer::Take(const COMeasInterval* interval, const COMeasInterval& re
 }
 
 bool COMeasBuffer::CanFollow(const COMeasInterval* interval) const {
-  const bool byTime = interval != nullptr && interval->GetMeasMode() == COMeasInterval::kByTime &&
-                      !interval->GetMeasAvg();
-  return byTime && interval == m_interval && !m_rows.Empty() && m_loaded &&
-         m_loaded->GetMeasMode() == COMeasInterval::kByTime && !m_loaded->GetMeasAvg() &&
-         !(interval->GetStartTime() < m_loaded->GetStartTime()) && !(interval->GetEndTime() < m_loaded->GetEndTime()) &&
-         !(interval->GetStartTime() > m_loaded->GetEndTime());
+  if (interval == nullptr || interval != m_interval || m_rows.Empty() || !m_loaded || interval->GetMeasAvg() ||
+      m_loaded->GetMeasAvg() || interval->GetMeasMode() != m_loaded->GetMeasMode())
+    return false;
+  if (interval->GetMeasMode() == COMeasInterval::kByTime)
+    return !(interval->GetStartTime() < m_loaded->GetStartTime()) &&
+           !(interval->GetEndTime() < m_loaded->GetEndTime()) && !(interval->GetStartTime() > m_loaded->GetEndTime());
+  // By number the rows are found by their numbers where these are their
+  // places; the interval keeps its length and moves on, and its new first
+  // row is one of those kept.
+  const int first = std::max(1, interval->GetFirst());
+  return m_rows.NumberedByPosition() && interval->GetLast() - interval->GetFirst() == m_loaded->GetLast() - m_loaded->GetFirst() &&
+         interval->GetFirst() >= m_loaded->GetFirst() && first >= m_rows.Number(0) &&
+         first <= m_rows.Number(m_rows.Size() - 1);
 }
 
 void COMeasBuffer::Follow(const COMeasInterval* interval) {
@@ -273,28 +284,35 @@ void COMeasBuffer::Follow(const COMeasInterval* interval) {
   // The values converted so far go along with the rows, when they kept up
   // with them.
   if (m_converted.Size() != m_rows.Size()) ForgetConverted();
-  const time_t start = interval->GetStartTime().GetTime();
   size_t drop = 0;
-  while (drop < m_rows.Size() && m_rows.Time(drop) < start) ++drop;
+  if (interval->GetMeasMode() == COMeasInterval::kByTime) {
+    const time_t start = interval->GetStartTime().GetTime();
+    while (drop < m_rows.Size() && m_rows.Time(drop) < start) ++drop;
+  } else {
+    // The new first row, and those before it at its time, as a read by
+    // number takes them.
+    drop = static_cast<size_t>(std::max(1, interval->GetFirst()) - m_rows.Number(0));
+    while (drop > 0 && m_rows.Time(drop - 1) == m_rows.Time(drop)) --drop;
+  }
   m_rows.DropFront(drop);
   if (m_rows.Empty()) {
     SetInterval(interval);
     return;
   }
-  const time_t from = m_rows.Time(m_rows.Size() - 1);
+  const platform::CTime from(m_rows.Time(m_rows.Size() - 1));
   size_t back = 0;
-  while (back < m_rows.Size() && m_rows.Time(m_rows.Size() - 1 - back) >= from) ++back;
+  while (back < m_rows.Size() && m_rows.Time(m_rows.Size() - 1 - back) >= from.GetTime()) ++back;
+  const int firstAgain = m_rows.Number(m_rows.Size() - back);
   m_rows.DropBack(back);
   if (!m_convertedBy.empty()) {
     m_converted.DropFront(drop);
     m_converted.DropBack(m_converted.Size() - m_rows.Size());
   }
   const int lastKept = m_rows.Empty() ? 0 : m_rows.Number(m_rows.Size() - 1);
-
-  COMeasInterval tail(*interval);
-  tail.SetStartTime(platform::CTime(from));
+  // The rows from the last second kept on (by number up to the interval's
+  // last one), the live measurement after them.
   COMeasColumns added;
-  Read(tail, added);
+  Read(*interval, added, &from, static_cast<long>(interval->GetLast()) - firstAgain);
   for (size_t i = 0; i < added.Size(); ++i)
     if (added.Number(i) > lastKept) m_rows.Append(added.Row(i));
   m_loaded.emplace(*interval);

@@ -81,12 +81,13 @@ class COMeasBuffer {
   explicit COMeasBuffer(DataContext& context) : m_context(context), m_loader(context) {}
   // Reads the interval's rows into memory; passes then go over them.
   void SetInterval(const COMeasInterval* interval);
-  // As SetInterval, for an interval that a running task moved on in time:
-  // the measurements that stay inside are kept and only the newer ones are
-  // read, so that following a task costs what it added, not the interval.
-  // The measurements of the last second read are read again, as the live
-  // one among them was taken before its events were stored. Anything else
-  // (another mode, a rolling average, a move back) reads the whole interval.
+  // As SetInterval, for an interval that a running task moved on (in time,
+  // or by number keeping its length): the measurements that stay inside are
+  // kept and only the newer ones are read, so that following a task costs
+  // what it added, not the interval. The measurements of the last second
+  // read are read again, as the live one among them was taken before its
+  // events were stored. Anything else (another mode, a rolling average, a
+  // move back, rows not numbered by their places) reads the whole interval.
   void Follow(const COMeasInterval* interval);
   // Whether a follow to the interval keeps the rows in memory.
   bool CanFollow(const COMeasInterval* interval) const;
@@ -114,8 +115,9 @@ class COMeasBuffer {
 
  private:
   // The rows of an interval: straight from the task's file where it can be
-  // read so, else through the loader.
-  void Read(const COMeasInterval& interval, COMeasColumns& out);
+  // read so, else through the loader. A follow reads only those from the
+  // time from on (by number count rows on, ties included).
+  void Read(const COMeasInterval& interval, COMeasColumns& out, const platform::CTime* from = nullptr, long count = -1);
 
   DataContext& m_context;
   COMeasColumns m_rows;

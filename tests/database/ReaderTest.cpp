@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "DBFiles.h"
@@ -199,6 +200,59 @@ TEST_F(ReaderTest, FollowingAMovingIntervalKeepsItsRowsAndReadsWhatWasAdded) {
     EXPECT_FALSE(expected.empty());
     EXPECT_EQ(Pass(b), expected);
   }
+}
+
+// By number too, where the rows are numbered by their places (two a second,
+// so that a read takes the rows sharing its ends' seconds): what is kept is
+// not read again, and a follow gives what a fresh read gives.
+TEST_F(ReaderTest, FollowingAnIntervalByNumberKeepsItsRowsWhereTheyAreNumberedByPlace) {
+  NewTask("follow");
+  int number = 0;
+  auto measure = [&](int upTo) {
+    while (number < upTo) {
+      ++number;
+      COMeas m = MakeMeas(base, number / 2, 0, static_cast<float>(number));
+      store.Write(m);
+    }
+  };
+  measure(30);
+  COMeasInterval followed = IntervalByNumber(5, 24);
+  COMeasBuffer b(*context);
+  b.SetInterval(&followed);
+  Pass(b);
+  auto followTo = [&](int last) {
+    measure(last + 3);  // stored beyond where the interval reaches
+    followed.MoveTo(base + platform::CTimeSpan(last / 2), last);
+    b.Follow(&followed);
+    COMeasBuffer fresh(*context);
+    fresh.SetInterval(&followed);
+    // The direct read takes what the record sets take, ties at both ends.
+    COMeasLoader loader(*context);
+    loader.SetInterval(&followed);
+    Texts loaded;
+    for (loader.MoveFirst(); !loader.IsEOF(); loader.MoveNext()) loaded.push_back(std::to_string(loader.GetCurrent().GetMeasNo()));
+    loader.Close();
+    Texts numbers;
+    for (const std::string& row : Pass(fresh)) numbers.push_back(row.substr(0, row.find(':')));
+    EXPECT_EQ(numbers, loaded);
+    return Pass(fresh);
+  };
+  for (int last : {24, 25, 31, 33, 40, 41}) EXPECT_EQ(Pass(b), followTo(last)) << last;
+
+  platform::CDatabase db;
+  db.Open(dbfiles::ConnectString(setup->GetDatabaseName()));
+  db.ExecuteSQL("UPDATE [Meas] SET [FilterValues1] = 99 WHERE [MeasNo] = 30");
+  const Texts fresh = followTo(42);
+  const Texts kept = Pass(b);
+  EXPECT_NE(std::find(kept.begin(), kept.end(), "30:30.0"), kept.end());  // kept as it was read
+  EXPECT_NE(std::find(fresh.begin(), fresh.end(), "30:99.0"), fresh.end());
+
+  // A row gone: the numbers are no longer the places, and a follow reads
+  // the interval whole.
+  db.ExecuteSQL("DELETE FROM [Meas] WHERE [MeasNo] = 2");
+  b.SetInterval(&followed);
+  Pass(b);
+  EXPECT_EQ(Pass(b), followTo(44));
 }
 
 }  // namespace

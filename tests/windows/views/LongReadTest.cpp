@@ -152,7 +152,8 @@ TEST_F(LongReadTest, AWindowClosedWhileLoadingLeavesItsReadBehindSafely) {
 TEST_F(LongReadTest, AFollowThatReadsTheIntervalAgainKeepsWhatTheWindowShowsMeanwhile) {
   CGraphView& v = OpenGraph(1, kRows);
   ASSERT_TRUE(WaitLoaded(v));
-  // An interval by number is read whole again on every sample.
+  // A follow of an interval by number that grew reads it whole again.
+  v.Interval().SetLength(kRows + 1);
   v.FollowData();
   ASSERT_TRUE(v.IsLoading());
   const auto calls = Paint(v);
@@ -169,6 +170,7 @@ TEST_F(LongReadTest, CursorsDraggedWhileAFollowReadsKeepTheirOwnFigures) {
   layer.Cursors().SetCursorOn(true);
   CGraphView& v = OpenGraph(1, kRows);
   ASSERT_TRUE(WaitLoaded(v));
+  v.Interval().SetLength(kRows + 1);
   v.FollowData();
   ASSERT_TRUE(v.IsLoading());
   // A drag over the rows shown meanwhile.
