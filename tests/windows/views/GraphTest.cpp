@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <tuple>
 
@@ -260,9 +262,103 @@ TEST_F(GraphAxisTest, LegendLines) {
 // --- the curves on their own ---
 
 // Many measurements in a narrow plot: the picture is the size of the plot
-// and covers the same pixels as every segment drawn one by one.
+// (and of the markers) and covers the same pixels as every segment drawn
+// one by one, whatever the values do: stretches wholly beyond the axis or
+// absent draw nothing, stretches on one pixel column only widen it, and
+// markers close together cut the lines where one pass over the rows would.
 TEST_F(GraphAxisTest, CurvesThroughManyMeasurementsKeepTheirPicture) {
+  platform::EnsureGuiApplication();  // the comments' labels take a font
   const int n = 20000, cx = 200, cy = 150;
+  const COEvent stop(COEvent::typeTaskStopped, "stop", 0.0f);
+  const COEvent comment(COEvent::typeComment, "note", 0.0f);
+  const float none = MeasValue::kNoValue;
+  std::vector<float> noise(n);
+  unsigned seed = 7;
+  for (int i = 0; i < n; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    noise[i] = static_cast<float>(seed % 1000) / 10.0f;
+  }
+  // Slow waves with a little noise leave most of the plot blank, so that a
+  // pixel column drawn too long or too short shows.
+  auto wave = [&](int i) { return static_cast<float>(50.0 + 45.0 * std::sin(i / 500.0) + (noise[i] - 50.0) / 25.0); };
+  using Make = std::function<void(int i, COMeas& m)>;
+  const std::pair<const char*, Make> shapes[] = {
+      {"noise, now and then a value beyond the axis, a zero and a stop",
+       [&](int i, COMeas& m) {
+         float v = noise[i];
+         if (i % 1000 == 500) v = 150.0f;
+         if (i % 2000 != 1999) m.SetValue(0, v);
+         if (i % 4999 == 4998) m.AddEvent(stop);
+       }},
+      {"long stretches above the axis, a comment in one",
+       [&](int i, COMeas& m) {
+         float v = wave(i);
+         const bool above = (i >= 2000 && i < 9000) || (i >= 12000 && i < 12040) || (i >= 15000 && i < 15100);
+         m.SetValue(0, above ? 100.5f + v : v);
+         if (i == 6000) m.AddEvent(comment);
+       }},
+      {"long stretches below the axis",
+       [&](int i, COMeas& m) {
+         float v = wave(i);
+         const bool below = (i >= 3000 && i < 15000) || (i >= 17000 && i < 17033);
+         m.SetValue(0, below ? -0.5f - v : v);
+       }},
+      {"above and below by turns, never on the axis",
+       [&](int i, COMeas& m) {
+         float v = wave(i);
+         if (i < 1000 || i >= 19000)
+           m.SetValue(0, v);
+         else if (i < 10000)
+           m.SetValue(0, i % 2 ? 150.0f : -50.0f);
+         else
+           m.SetValue(0, i / 37 % 2 ? 130.0f + v / 10.0f : -30.0f - v / 10.0f);
+       }},
+      {"long runs of absent values, of NaN and of values too large to be stored",
+       [&](int i, COMeas& m) {
+         float v = wave(i);
+         if ((i >= 500 && i < 5500) || (i >= 15000 && i < 16000 && i % 7 == 0))
+           v = none;
+         else if (i >= 8000 && i < 8100)
+           v = std::numeric_limits<float>::quiet_NaN();
+         else if (i >= 9000 && i < 12000)
+           v = 1e31f;
+         m.SetValue(0, v);
+         if (i == 3000 || i == 10500) m.AddEvent(stop);
+       }},
+      {"flat", [&](int i, COMeas& m) { m.SetValue(0, i >= 1000 && i < 15000 ? 42.5f : wave(i)); }},
+      {"at the axis' limits and just beyond them",
+       [&](int i, COMeas& m) {
+         float v = wave(i);
+         const float limits[] = {0.0f, 100.0f, std::nextafter(0.0f, -1.0f), std::nextafter(100.0f, 200.0f)};
+         if (i < 8000)
+           v = limits[i % 2];
+         else if (i < 12000)
+           v = limits[i / 50 % 2];
+         else if (i < 16000)
+           v = 100.0f;
+         else if (i < 19000)
+           v = limits[i % 3 == 0 ? 0 : i % 3 == 1 ? 1 : (i / 3 % 2 ? 2 : 3)];
+         m.SetValue(0, v);
+       }},
+      {"comments and stops close together",
+       [&](int i, COMeas& m) {
+         float v = wave(i);
+         m.SetValue(0, i >= 7000 && i < 7400 ? 50.0f : v);
+         const bool dense = (i >= 5000 && i < 5600) || (i >= 7000 && i < 7400);
+         if ((dense && i % 3 == 0) || i % 997 == 0) m.AddEvent(comment);
+         if (dense && i % 5 == 0) m.AddEvent(stop);
+         // A stop on every other row, comments between.
+         if (i >= 9000 && i < 9100 && i % 2 == 0) m.AddEvent(stop);
+         if (i >= 9000 && i < 9100 && i % 4 == 1) m.AddEvent(comment);
+         // Both on each row, in either order.
+         if (i >= 12000 && i < 12010) {
+           if (i % 2) m.AddEvent(stop);
+           m.AddEvent(comment);
+           if (i % 2 == 0) m.AddEvent(stop);
+         }
+       }},
+  };
+
   COMeasInterval in(*context);
   in.SetMeasMode(COMeasInterval::kByNumber);
   in.MoveTo(platform::CTime(), n);
@@ -270,6 +366,7 @@ TEST_F(GraphAxisTest, CurvesThroughManyMeasurementsKeepTheirPicture) {
   in.SetAutoScaleMode(0, 2);
   in.SetScaleMin(0, 0.0f);
   in.SetScaleMax(0, 100.0f);
+  in.SetChannelShown(0, true);  // the comments' markers
   in.GetColumns().clear();
   CColumn a(*context);
   a.SetChannel(0);
@@ -277,69 +374,75 @@ TEST_F(GraphAxisTest, CurvesThroughManyMeasurementsKeepTheirPicture) {
   a.SetUnit(COConcUnit::ppm);
   a.SetSequence(&context->ActiveSequence(), &in);
   in.GetColumns().push_back(a);
-  std::vector<COMeas> ms(n);
-  unsigned seed = 7;
-  for (int i = 0; i < n; ++i) {
-    seed = seed * 1103515245u + 12345u;
-    ms[i].SetMeasNo(i + 1);
-    // Now and then a value beyond the axis, an absent value, a stop.
-    float value = static_cast<float>(seed % 1000) / 10.0f;
-    if (i % 1000 == 500) value = 150.0f;
-    if (i % 2000 != 1999) ms[i].SetValue(0, value);
-    if (i % 4999 == 4998) ms[i].AddEvent(COEvent(COEvent::typeTaskStopped, "stop", 0.0f));
-  }
-  std::vector<const COMeas*> index;
-  for (const COMeas& m : ms) index.push_back(&m);
-  CCurve curve(*context);
-  curve.SetData(&in, &index, &in.GetColumns());
-
-  auto image = [] {
-    QImage im(200, 150, QImage::Format_RGB32);
-    im.fill(Qt::white);
-    return im;
-  };
-  QImage ours = image(), naive = image();
-  {
-    QPainter p(&ours);
-    platform::CPainterDC dc(&p);
-    dc.SaveDC();
-    CODCWrapper w(&dc);
-    platform::CSize area(cx, cy);
-    int last = 0;
-    curve.Draw(&w, &area, &last);
-    dc.RestoreDC();
-    EXPECT_EQ(last, n);
-  }
-  EXPECT_LT(curve.PictureSize(), 8u * cx);
-  {
-    // Segment by segment, each measurement's stop marker after the segment
-    // that ends there.
-    QPainter p(&naive);
-    auto x = [&](int no) { return static_cast<int>(std::trunc((no - 1.0) / (n - 1) * cx)); };
-    // The values span the plot less a tick's length at the bottom and top.
-    auto y = [&](double v) { return static_cast<int>(std::trunc(cy - 4 - v / 100.0 * (cy - 8))); };
-    auto marker = [&](const COMeas& m) {
-      if (!m.HasEvent(COEvent::typeTaskStopped)) return;
-      p.fillRect(QRect(x(m.GetMeasNo()) - 3, 0, 3, 1), QColor(128, 128, 128));
-      p.fillRect(QRect(x(m.GetMeasNo()), 0, 1, cy), QColor(128, 128, 128));
-    };
-    p.setPen(QPen(QColor(255, 0, 0), 1));
-    marker(ms[0]);
-    for (int i = 1; i < n; ++i) {
-      const COMeas& a0 = ms[i - 1];
-      const COMeas& b0 = ms[i];
-      const double va = GetConvertedValue(*context, a0, 0, COConcUnit::ppm).GetValue();
-      const double vb = GetConvertedValue(*context, b0, 0, COConcUnit::ppm).GetValue();
-      const bool drawn = a0.IsValueValid(0) && b0.IsValueValid(0) && !a0.HasEvent(COEvent::typeTaskStopped) &&
-                         ((va >= 0 && va <= 100) || (vb >= 0 && vb <= 100));
-      if (drawn) p.drawLine(x(a0.GetMeasNo()), y(va), x(b0.GetMeasNo()), y(vb));
-      marker(b0);
+  for (const auto& [what, make] : shapes) {
+    SCOPED_TRACE(what);
+    std::vector<COMeas> ms(n);
+    size_t marked = 0;
+    for (int i = 0; i < n; ++i) {
+      ms[i].SetMeasNo(i + 1);
+      make(i, ms[i]);
+      marked += !ms[i].GetEvents().empty();
     }
+    std::vector<const COMeas*> index;
+    for (const COMeas& m : ms) index.push_back(&m);
+    CCurve curve(*context);
+    curve.SetData(&in, &index, &in.GetColumns());
+
+    auto image = [] {
+      QImage im(200, 150, QImage::Format_RGB32);
+      im.fill(Qt::white);
+      return im;
+    };
+    QImage ours = image(), naive = image();
+    {
+      QPainter p(&ours);
+      platform::CPainterDC dc(&p);
+      dc.SaveDC();
+      CODCWrapper w(&dc);
+      platform::CSize area(cx, cy);
+      int last = 0;
+      curve.Draw(&w, &area, &last);
+      dc.RestoreDC();
+      EXPECT_EQ(last, n);
+    }
+    EXPECT_LT(curve.PictureSize(), 8u * cx + 8u * marked);
+    {
+      // Segment by segment, each measurement's markers after the segment
+      // that ends there. A comment's label stands above the plot, off the
+      // image.
+      QPainter p(&naive);
+      auto x = [&](int no) { return static_cast<int>(std::trunc((no - 1.0) / (n - 1) * cx)); };
+      // The values span the plot less a tick's length at the bottom and top.
+      auto y = [&](double v) { return static_cast<int>(std::trunc(cy - 4 - v / 100.0 * (cy - 8))); };
+      auto markers = [&](const COMeas& m) {
+        const int mx = x(m.GetMeasNo());
+        for (const COEvent& e : m.GetEvents()) {
+          if (e.GetType() == COEvent::typeTaskStopped) {
+            p.fillRect(QRect(mx - 3, 0, 3, 1), QColor(128, 128, 128));
+            p.fillRect(QRect(mx, 0, 1, cy), QColor(128, 128, 128));
+          } else if (e.GetType() == COEvent::typeComment) {
+            p.fillRect(QRect(mx, 0, 1, cy), platform::ToQColor(marks::kComment));
+          }
+        }
+      };
+      p.setPen(QPen(QColor(255, 0, 0), 1));
+      markers(ms[0]);
+      for (int i = 1; i < n; ++i) {
+        const COMeas& a0 = ms[i - 1];
+        const COMeas& b0 = ms[i];
+        const double va = GetConvertedValue(*context, a0, 0, COConcUnit::ppm).GetValue();
+        const double vb = GetConvertedValue(*context, b0, 0, COConcUnit::ppm).GetValue();
+        const bool drawn = a0.IsValueValid(0) && b0.IsValueValid(0) && !a0.HasEvent(COEvent::typeTaskStopped) &&
+                           ((va >= 0 && va <= 100) || (vb >= 0 && vb <= 100));
+        if (drawn) p.drawLine(x(a0.GetMeasNo()), y(va), x(b0.GetMeasNo()), y(vb));
+        markers(b0);
+      }
+    }
+    int differing = 0;
+    for (int yy = 0; yy < cy; ++yy)
+      for (int xx = 0; xx < cx; ++xx) differing += ours.pixel(xx, yy) != naive.pixel(xx, yy);
+    EXPECT_EQ(differing, 0);
   }
-  int differing = 0;
-  for (int yy = 0; yy < cy; ++yy)
-    for (int xx = 0; xx < cx; ++xx) differing += ours.pixel(xx, yy) != naive.pixel(xx, yy);
-  EXPECT_EQ(differing, 0);
 }
 
 TEST_F(GraphAxisTest, EveryCurveGetsItsPenHoweverManyThereAre) {
