@@ -32,6 +32,11 @@ platform::LOGFONT FromQFont(const QFont& font) {
 CPainterDC::CPainterDC(QPainter* painter) : m_painter(painter) {}
 
 void CPainterDC::ApplyPen() {
+  if (m_penApplied && m_appliedPen.GetStyle() == m_pen->GetStyle() && m_appliedPen.GetWidth() == m_pen->GetWidth() &&
+      m_appliedPen.GetColor() == m_pen->GetColor())
+    return;
+  m_appliedPen = CPen(m_pen->GetStyle(), m_pen->GetWidth(), m_pen->GetColor());
+  m_penApplied = true;
   Qt::PenStyle style = Qt::SolidLine;
   switch (m_pen->GetStyle()) {
     case platform::PS_DASH: style = Qt::DashLine; break;
@@ -48,7 +53,15 @@ void CPainterDC::ApplyPen() {
 }
 
 void CPainterDC::ApplyFont() {
-  if (m_font && m_font->IsCreated()) m_painter->setFont(ToQFont(m_font->GetLogFont()));
+  if (!m_font || !m_font->IsCreated()) return;
+  const platform::LOGFONT& lf = m_font->GetLogFont();
+  if (m_fontApplied && lf.lfHeight == m_appliedFont.lfHeight && lf.lfWidth == m_appliedFont.lfWidth &&
+      lf.lfWeight == m_appliedFont.lfWeight && lf.lfItalic == m_appliedFont.lfItalic &&
+      lf.lfUnderline == m_appliedFont.lfUnderline && lf.lfFaceName == m_appliedFont.lfFaceName)
+    return;
+  m_painter->setFont(ToQFont(lf));
+  m_appliedFont = lf;
+  m_fontApplied = true;
 }
 
 bool CPainterDC::LineTo(int x, int y) {
@@ -79,14 +92,20 @@ int CPainterDC::DrawText(const std::string& text, CRect* rect, unsigned format) 
     return bound.height();
   }
   QRect bound;
-  m_painter->save();
   if (m_bkMode == platform::OPAQUE) {
+    m_painter->save();
     m_painter->setBackgroundMode(Qt::OpaqueMode);
     m_painter->setBackground(ToQColor(m_bkColor));
+    m_painter->setPen(ToQColor(m_textColor));
+    m_painter->drawText(r, flags, t, &bound);
+    m_painter->restore();
+  } else {
+    // The text's colour for it alone; the lines' pen comes back after it.
+    ApplyPen();
+    m_painter->setPen(ToQColor(m_textColor));
+    m_painter->drawText(r, flags, t, &bound);
+    m_penApplied = false;
   }
-  m_painter->setPen(ToQColor(m_textColor));
-  m_painter->drawText(r, flags, t, &bound);
-  m_painter->restore();
   return bound.height();
 }
 
@@ -99,10 +118,10 @@ bool CPainterDC::Polygon(const CPoint* points, int count) {
   QPolygon poly;
   for (int i = 0; i < count; ++i) poly << QPoint(points[i].x, points[i].y);
   ApplyPen();
-  m_painter->save();
+  const QBrush brush = m_painter->brush();
   m_painter->setBrush(ToQColor(m_pen->GetColor()));
   m_painter->drawPolygon(poly);
-  m_painter->restore();
+  m_painter->setBrush(brush);
   return true;
 }
 
@@ -141,6 +160,9 @@ int CPainterDC::GetTextHeight() {
 }
 
 void CPainterDC::SaveDC() { m_painter->save(); }
-void CPainterDC::RestoreDC() { m_painter->restore(); }
+void CPainterDC::RestoreDC() {
+  m_painter->restore();
+  m_penApplied = m_fontApplied = false;
+}
 
 }  // namespace platform

@@ -31,9 +31,17 @@ class CPainterDC : public CDC {
   QPainter* GetPainter() const { return m_painter; }
 
  private:
+  // The pen and the font go to the painter only when they change: a graph
+  // draws tens of thousands of lines and labels, and a new QPen or QFont for
+  // each costs more than the drawing. While the DC draws, the painter's pen
+  // and font are the DC's; a RestoreDC gives the painter back its own.
   void ApplyPen();
   void ApplyFont();
   QPainter* m_painter;
+  bool m_penApplied = false;
+  CPen m_appliedPen;
+  bool m_fontApplied = false;
+  platform::LOGFONT m_appliedFont;
 };
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <QPaintDevice>
 #include <algorithm>
+#include <unordered_map>
 #include <cmath>
 
 #include "MeasInterval.h"
@@ -58,21 +59,30 @@ double ValueToY(double value, double min, double range, int height, int inset) {
   return height - inset - (value - min) / range * (height - 2 * inset);
 }
 
-void CAxis::DrawCenteredLabel(const std::string& text, COLORREF colour, int x, int cx, int cy, CODCWrapper* dc,
-                              platform::CFont* font) {
+void CAxis::DrawCenteredLabels(const std::vector<Label>& labels, int cx, int cy, CODCWrapper* dc,
+                               platform::CFont* font) {
+  if (labels.empty()) return;
   platform::CDC& d = *dc->GetDC();
   d.RestoreDC();  // the plot's clip
-  d.SaveDC();       // keeps the device's font from the label's
+  d.SaveDC();       // keeps the device's font from the labels'
   const int oldMode = d.SetBkMode(platform::TRANSPARENT);
   platform::CFont* oldFont = font ? d.SelectObject(font) : nullptr;
-  const COLORREF oldColour = d.SetTextColor(colour);
-  // However long the text, it stands whole, centred on x, yet over the plot
-  // where it fits, so that it never runs off the window or the page.
-  const int textHalf = static_cast<int>(d.GetTextExtent(text).cx) / 2 + 1;
-  const int centre = std::clamp(x, textHalf, std::max(textHalf, cx - textHalf));
-  const int half = std::max(100, textHalf);
-  const platform::CRect box(centre - half, -100, centre + half, 0);
-  dc->DrawTextA(text, &box, platform::DT_CENTER | platform::DT_BOTTOM | platform::DT_SINGLELINE);
+  const COLORREF oldColour = d.SetTextColor(labels.front().colour);
+  // A graph over a long task may carry a label on every pixel column, most
+  // of them with one text: each text is measured once.
+  std::unordered_map<std::string, int> halves;
+  for (const Label& label : labels) {
+    d.SetTextColor(label.colour);
+    auto [half, added] = halves.try_emplace(*label.text, 0);
+    if (added) half->second = static_cast<int>(d.GetTextExtent(*label.text).cx) / 2 + 1;
+    const int textHalf = half->second;
+    // However long the text, it stands whole, centred on x, yet over the
+    // plot where it fits, so that it never runs off the window or the page.
+    const int centre = std::clamp(label.x, textHalf, std::max(textHalf, cx - textHalf));
+    const int boxHalf = std::max(100, textHalf);
+    const platform::CRect box(centre - boxHalf, -100, centre + boxHalf, 0);
+    dc->DrawTextA(*label.text, &box, platform::DT_CENTER | platform::DT_BOTTOM | platform::DT_SINGLELINE);
+  }
   d.SetTextColor(oldColour);
   if (font) d.SelectObject(oldFont);
   d.SetBkMode(oldMode);

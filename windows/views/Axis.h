@@ -43,11 +43,15 @@ class CAxis : public CVO {
   // low for it.
   static int GetValueInset(CODCWrapper* dc, int height);
 
-  // A short text centred above the plot's top edge at x, in the font given
-  // (none: the current one); the clip of the plot (cx, cy) is set again
-  // afterwards.
-  static void DrawCenteredLabel(const std::string& text, platform::COLORREF colour, int x, int cx, int cy,
-                                CODCWrapper* dc, platform::CFont* font);
+  // Short texts each centred above the plot's top edge at its x, in the
+  // font given (none: the current one); the clip of the plot (cx, cy) is
+  // set again afterwards.
+  struct Label {
+    const std::string* text;
+    platform::COLORREF colour;
+    int x;
+  };
+  static void DrawCenteredLabels(const std::vector<Label>& labels, int cx, int cy, CODCWrapper* dc, platform::CFont* font);
   // A short text to the right of a point.
   static void DrawLabel(const std::string& text, platform::COLORREF colour, int x, int y, platform::CDC* dc, platform::CFont* font);
 

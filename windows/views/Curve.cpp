@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <thread>
+#include <unordered_set>
 
 #include "MeasInterval.h"
 #include "core/Text.h"
@@ -25,6 +27,41 @@ struct StoredEvent {
   int GetType() const { return rows.EventType(e); }
   float GetValue() const { return rows.EventValue(e); }
   const std::string& GetText() const { return rows.EventText(e); }
+};
+
+// A set of keys, emptied often: only the slots used are cleared.
+class KeySet {
+ public:
+  KeySet() : m_slots(256, kEmpty) {}
+  // False when the key was in already.
+  bool Insert(uint64_t key) {
+    if (2 * (m_used.size() + 1) > m_slots.size()) Grow();
+    size_t s = Slot(key);
+    while (m_slots[s] != kEmpty) {
+      if (m_slots[s] == key) return false;
+      s = (s + 1) & (m_slots.size() - 1);
+    }
+    m_slots[s] = key;
+    m_used.push_back(s);
+    return true;
+  }
+  void Clear() {
+    for (size_t s : m_used) m_slots[s] = kEmpty;
+    m_used.clear();
+  }
+
+ private:
+  static constexpr uint64_t kEmpty = ~uint64_t{0};
+  size_t Slot(uint64_t key) const { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & (m_slots.size() - 1); }
+  void Grow() {
+    std::vector<uint64_t> keys;
+    for (size_t s : m_used) keys.push_back(m_slots[s]);
+    m_slots.assign(m_slots.size() * 2, kEmpty);
+    m_used.clear();
+    for (uint64_t k : keys) Insert(k);
+  }
+  std::vector<uint64_t> m_slots;
+  std::vector<size_t> m_used;
 };
 
 uint64_t ColumnKey(const CColumn& c) {
@@ -121,13 +158,14 @@ CCurve::Key CCurve::MakeKey(int cx, int cy) const {
   return k;
 }
 
-template <typename EventAt, typename Value>
-void CCurve::Markers(size_t count, const EventAt& at, const Value& value, int x, int cy, std::vector<Op>& out) {
-  m_noLine = false;
+template <typename EventAt, typename AlarmY>
+void CCurve::Markers(size_t count, const EventAt& at, const AlarmY& alarmY, int x, int cy, std::vector<Op>& out) {
+  // The letters' texts, one object each, so that equal labels are seen to
+  // be equal by their text's address.
+  static const std::string kLetters[] = {"C", "P", "W", "B", "F"};
   auto fill = [&](int fx, int fy, int w, int h, COLORREF c) { out.push_back({kFill, 0, fx, fy, w, h, c, 0}); };
-  auto label = [&](const std::string& text, COLORREF c) {
-    m_texts.push_back(text);
-    out.push_back({kLabel, 0, x, 0, 0, 0, c, static_cast<int>(m_texts.size()) - 1});
+  auto label = [&](const std::string& text, bool trim, COLORREF c) {
+    out.push_back({kLabel, 0, x, 0, 0, 0, c, -1, &text, trim});
   };
   for (size_t k = 0; k < count; ++k) {
     const auto& e = at(k);
@@ -137,33 +175,28 @@ void CCurve::Markers(size_t count, const EventAt& at, const Value& value, int x,
         fill(x, 0, 1, cy, marks::kTask);
         break;
       case COEvent::typeTaskStopped:
-        m_noLine = true;
         fill(x - 3, 0, 3, 1, marks::kTask);  // the flag to the left
         fill(x, 0, 1, cy, marks::kTask);
         break;
       case COEvent::typeAlarm: {
         if (!m_interval->IsChannelShown(2)) break;
         const int channel = static_cast<int>(e.GetValue());
-        for (const CColumn& c : *m_columns) {
-          if (c.GetChannel() != channel || channel < 0 || channel >= COMeas::channelCount ||
-              !COMeas::IsStoredValueValid(channel, value(channel)))
-            continue;
-          const MeasValue v = COValueConverter(*m_context, channel, c.GetUnit()).ConvertValue(value(channel));
-          if (!v.IsValid()) continue;
-          const double y = std::clamp(ValueY(v.GetValue(), c.GetAxis() == 0 ? 0 : 1, cy), -kFar, kFar);
-          out.push_back({kTriangle, 0, x, static_cast<int>(std::trunc(y)), 0, 0, marks::kAlarm, 0});
+        for (size_t c = 0; c < m_columns->size(); ++c) {
+          if ((*m_columns)[c].GetChannel() != channel) continue;
+          const int y = alarmY(c);
+          if (y != kNoY) out.push_back({kTriangle, 0, x, y, 0, 0, marks::kAlarm, 0});
         }
         break;
       }
       case COEvent::typeComment:
         if (!m_interval->IsChannelShown(0)) break;
         fill(x, 0, 1, cy, marks::kComment);
-        label(platform::Trim(e.GetText()), marks::kComment);
+        label(e.GetText(), true, marks::kComment);
         break;
       case COEvent::typeReadTimeout:
         if (!m_interval->IsChannelShown(3)) break;
         fill(x, 0, 1, cy, marks::kEvent);
-        label("C", marks::kEvent);
+        label(kLetters[0], false, marks::kEvent);
         break;
       case COEvent::typeRestart:
       case COEvent::typeStatus:
@@ -173,13 +206,19 @@ void CCurve::Markers(size_t count, const EventAt& at, const Value& value, int x,
         const int t = e.GetType();
         const COLORREF c = t <= COEvent::typeStatus ? marks::kEvent : kBlack;
         fill(x, 0, 1, cy, c);
-        label(t == COEvent::typeRestart ? "P" : t == COEvent::typeStatus ? "W" : t == COEvent::typeNoReading ? "B" : "F", c);
+        label(kLetters[t == COEvent::typeRestart ? 1 : t == COEvent::typeStatus ? 2 : t == COEvent::typeNoReading ? 3 : 4],
+              false, c);
         break;
       }
       default:
         break;
     }
   }
+}
+
+int CCurve::KeepText(const Op& op) {
+  m_texts.push_back(op.trim ? platform::Trim(*op.source) : *op.source);
+  return static_cast<int>(m_texts.size()) - 1;
 }
 
 // The path stands at (x, first); the column's segments cover the span from
@@ -309,24 +348,165 @@ void CCurve::Build(int cx, int cy) {
     return low;
   };
 
-  // The markers, row by row; a stop ends the lines after its row.
+  // The markers, row by row; a stop ends the lines after its row. Of equal
+  // markers on one pixel column only the last is drawn: it covers the
+  // others, whatever was drawn between them. A row whose markers all went
+  // so is no marked row. Stretches of pixel columns are gone over side by
+  // side, each into a part of its own.
+  struct MarkerPart {
+    std::vector<Op> markers;
+    std::vector<uint64_t> when;
+    // The marked rows, in order, and whether each stops the lines.
+    std::vector<size_t> rows;
+    std::vector<char> stops;
+    std::vector<std::string> texts;
+  };
+  const bool alarmsShown = m_interval->IsChannelShown(2);
+  auto alarmY = [&](size_t c, size_t row) {
+    const float v = converted->Value(c, row);
+    if (v == MeasValue::kNoValue) return kNoY;
+    return static_cast<int>(std::trunc(std::clamp(map.Y(v, axes[c]), -kFar, kFar)));
+  };
+  auto markerPass = [&](size_t e0, size_t e1, MarkerPart& part) {
+    struct Pending {
+      Op op;
+      size_t row;
+    };
+    struct OpHash {
+      size_t operator()(const Op& o) const {
+        size_t h = static_cast<size_t>(o.kind) * 0x9E3779B97F4A7C15ull;
+        for (long long v : {static_cast<long long>(o.x), static_cast<long long>(o.y), static_cast<long long>(o.w),
+                            static_cast<long long>(o.h), static_cast<long long>(o.colour),
+                            reinterpret_cast<long long>(o.source)})
+          h = (h ^ static_cast<size_t>(v)) * 0x100000001B3ull;
+        return h;
+      }
+    };
+    std::vector<Pending> column;  // the markers of one pixel column
+    std::vector<size_t> columnStops;
+    std::vector<Op> ops;
+    std::unordered_set<Op, OpHash> later;
+    std::vector<char> keep;
+    auto mark = [&](size_t row, bool stopping) {
+      if (!part.rows.empty() && part.rows.back() == row) {
+        part.stops.back() = part.stops.back() || stopping;
+        return;
+      }
+      part.rows.push_back(row);
+      part.stops.push_back(stopping);
+    };
+    auto flush = [&] {
+      later.clear();
+      keep.assign(column.size(), 0);
+      for (size_t k = column.size(); k-- > 0;) keep[k] = later.insert(column[k].op).second;
+      size_t stop = 0;
+      for (size_t k = 0; k < column.size(); ++k) {
+        if (!keep[k]) continue;
+        for (; stop < columnStops.size() && columnStops[stop] <= column[k].row; ++stop) mark(columnStops[stop], true);
+        Op op = column[k].op;
+        if (op.kind == kLabel) {
+          part.texts.push_back(op.trim ? platform::Trim(*op.source) : *op.source);
+          op.text = static_cast<int>(part.texts.size()) - 1;
+        }
+        part.markers.push_back(op);
+        part.when.push_back(static_cast<uint64_t>(column[k].row) * 4 + 2);
+        mark(column[k].row, false);
+      }
+      for (; stop < columnStops.size(); ++stop) mark(columnStops[stop], true);
+      column.clear();
+      columnStops.clear();
+    };
+    // A first look from each pixel column's last event back finds the rows
+    // that draw something not drawn again after them; only their markers
+    // are made. Events of one key draw the same on one pixel column.
+    KeySet seen;
+    // The rows of a pixel column with events: the row, its first event and
+    // how many it has.
+    struct MarkedRow {
+      size_t row, first, count;
+    };
+    std::vector<MarkedRow> rowsOfColumn, drawing;
+    auto drawsAnew = [&](const MarkedRow& r) {
+      bool anew = false;
+      for (size_t e = r.first + r.count; e-- > r.first;) {
+        const int type = d.EventType(e);
+        if (type == COEvent::typeAlarm) {
+          if (!alarmsShown) continue;
+          const int channel = static_cast<int>(d.EventValue(e));
+          for (size_t c = n; c-- > 0;) {
+            if (cols[c].GetChannel() != channel) continue;
+            const int y = alarmY(c, r.row);
+            if (y != kNoY) anew |= seen.Insert(uint64_t{1} << 62 | uint64_t{c} << 32 | static_cast<uint32_t>(y));
+          }
+        } else {
+          anew |= seen.Insert(uint64_t{1} << 63 | static_cast<uint64_t>(static_cast<uint32_t>(type)) << 32 |
+                              (type == COEvent::typeComment ? d.EventTextId(e) : 0u));
+        }
+      }
+      return anew;
+    };
+    auto makeColumn = [&] {
+      seen.Clear();
+      drawing.clear();
+      for (size_t k = rowsOfColumn.size(); k-- > 0;)
+        if (drawsAnew(rowsOfColumn[k])) drawing.push_back(rowsOfColumn[k]);
+      for (size_t k = drawing.size(); k-- > 0;) {
+        const size_t i = drawing[k].row, first = drawing[k].first;
+        ops.clear();
+        Markers(
+            drawing[k].count, [&](size_t j) { return StoredEvent{d, first + j}; },
+            [&](size_t c) { return alarmY(c, i); }, xAt(i), cy, ops);
+        for (const Op& op : ops) column.push_back({op, i});
+      }
+      rowsOfColumn.clear();
+      flush();
+    };
+    int columnX = 0;
+    for (size_t e = e0; e < e1;) {
+      const size_t i = d.EventRow(e);
+      size_t end = e;
+      while (end < e1 && d.EventRow(end) == i) ++end;
+      const int x = xAt(i);
+      if (x != columnX) makeColumn();
+      columnX = x;
+      rowsOfColumn.push_back({i, e, end - e});
+      for (size_t k = e; k < end; ++k)
+        if (d.EventType(k) == COEvent::typeTaskStopped) {
+          columnStops.push_back(i);
+          break;
+        }
+      e = end;
+    }
+    makeColumn();
+  };
+  // The parts start where a pixel column does.
+  const size_t events = d.EventCount();
+  const size_t partCount = std::clamp<size_t>(events / 100000, 1, std::max(1u, std::thread::hardware_concurrency()));
+  std::vector<size_t> bounds{0};
+  for (size_t k = 1; k < partCount; ++k) {
+    size_t e = std::max(bounds.back(), events * k / partCount);
+    if (e >= events) break;
+    const int x = xAt(d.EventRow(e));
+    while (e < events && xAt(d.EventRow(e)) == x) ++e;
+    if (e < events && e > bounds.back()) bounds.push_back(e);
+  }
+  bounds.push_back(events);
+  std::vector<MarkerPart> parts(bounds.size() - 1);
+  ForEachColumn(parts.size(), events, [&](size_t k) { markerPass(bounds[k], bounds[k + 1], parts[k]); });
   std::vector<Op> markers;
   std::vector<uint64_t> markerWhen;
-  // The rows with events, in order, and whether each stops the lines.
   std::vector<size_t> markedRows;
   std::vector<char> stops;
-  for (size_t e = 0; e < d.EventCount();) {
-    const size_t i = d.EventRow(e);
-    size_t end = e;
-    while (end < d.EventCount() && d.EventRow(end) == i) ++end;
-    Markers(end - e, [&](size_t k) { return StoredEvent{d, e + k}; }, [&](int ch) { return d.Value(i, ch); }, xAt(i),
-            cy, markers);
-    markerWhen.resize(markers.size(), static_cast<uint64_t>(i) * 4 + 2);
-    markedRows.push_back(i);
-    stops.push_back(m_noLine);
-    e = end;
+  for (MarkerPart& part : parts) {
+    const int offset = static_cast<int>(m_texts.size());
+    for (Op& op : part.markers)
+      if (op.kind == kLabel) op.text += offset;
+    m_texts.insert(m_texts.end(), std::make_move_iterator(part.texts.begin()), std::make_move_iterator(part.texts.end()));
+    markers.insert(markers.end(), part.markers.begin(), part.markers.end());
+    markerWhen.insert(markerWhen.end(), part.when.begin(), part.when.end());
+    markedRows.insert(markedRows.end(), part.rows.begin(), part.rows.end());
+    stops.insert(stops.end(), part.stops.begin(), part.stops.end());
   }
-  m_noLine = false;
 
   // Each curve on its own, side by side. Where many rows share a pixel
   // column, a stretch of them with every value on the axis, without
@@ -487,9 +667,10 @@ void CCurve::Replay(const std::vector<Op>& ops, CODCWrapper* dc, int cx, int cy)
   // The labels stand above the plot, outside its clip, which each of them
   // lifts and narrows again: they come last, so that no marker after one is
   // cut by the narrowed clip.
+  std::vector<CAxis::Label> labels;
   for (const Op& op : ops)
-    if (op.kind == kLabel)
-      CAxis::DrawCenteredLabel(m_texts[static_cast<size_t>(op.text)], op.colour, op.x, cx, cy, dc, m_font);
+    if (op.kind == kLabel) labels.push_back({&m_texts[static_cast<size_t>(op.text)], op.colour, op.x});
+  CAxis::DrawCenteredLabels(labels, cx, cy, dc, m_font);
   dc->GetDC()->SetBkColor(0xFFFFFF);
 }
 
@@ -510,7 +691,20 @@ void CCurve::DrawEventMarkers(const COMeas& m, int cx, int cy, CODCWrapper* dc) 
   std::vector<Op> ops;
   m_inset = CAxis::GetValueInset(dc, cy);
   const std::vector<COEvent>& events = m.GetEvents();
-  Markers(events.size(), [&](size_t k) -> const COEvent& { return events[k]; },
-          [&](int ch) { return m.GetValue(ch).GetValue(); }, Position(m, cx), cy, ops);
+  Markers(
+      events.size(), [&](size_t k) -> const COEvent& { return events[k]; },
+      [&](size_t c) {
+        const CColumn& column = (*m_columns)[c];
+        const int channel = column.GetChannel();
+        if (channel < 0 || channel >= COMeas::channelCount ||
+            !COMeas::IsStoredValueValid(channel, m.GetValue(channel).GetValue()))
+          return kNoY;
+        const MeasValue v = COValueConverter(*m_context, channel, column.GetUnit()).ConvertValue(m.GetValue(channel).GetValue());
+        if (!v.IsValid()) return kNoY;
+        return static_cast<int>(std::trunc(std::clamp(ValueY(v.GetValue(), column.GetAxis() == 0 ? 0 : 1, cy), -kFar, kFar)));
+      },
+      Position(m, cx), cy, ops);
+  for (Op& op : ops)
+    if (op.kind == kLabel) op.text = KeepText(op);
   Replay(ops, dc, cx, cy);
 }

@@ -68,6 +68,13 @@ class CCurve : public CVO {
     int x, y, w, h;  // fill; x, y of a label or triangle; path: first point, count
     platform::COLORREF colour;
     int text;  // a label's index in m_texts
+    // A label's text before it is kept (the same text object for the same
+    // text), and whether it is drawn trimmed.
+    const std::string* source = nullptr;
+    bool trim = false;
+    bool operator==(const Op& o) const {
+      return kind == o.kind && x == o.x && y == o.y && w == o.w && h == o.h && colour == o.colour && source == o.source;
+    }
   };
   // A path of a curve as traced, and when in the pass it ended: row * 4 and
   // a phase (0 at the row, 1 before the row's markers), which orders the
@@ -108,10 +115,13 @@ class CCurve : public CVO {
   Mapping MakeMapping(int cx, int cy) const;
   Key MakeKey(int cx, int cy) const;
   void Build(int cx, int cy);
-  // The markers of the count events at(0) to at(count - 1) of a measurement
-  // whose stored value of a channel value(channel) gives.
-  template <typename EventAt, typename Value>
-  void Markers(size_t count, const EventAt& at, const Value& value, int x, int cy, std::vector<Op>& out);
+  // The markers of the count events at(0) to at(count - 1) of a measurement,
+  // an alarm's triangle at alarmY(column), none where that is kNoY.
+  static constexpr int kNoY = INT32_MIN;
+  template <typename EventAt, typename AlarmY>
+  void Markers(size_t count, const EventAt& at, const AlarmY& alarmY, int x, int cy, std::vector<Op>& out);
+  // A label's text kept for the picture.
+  int KeepText(const Op& op);
   void Segment(Trace& t, int column, int x1, double y1, int x2, double y2, int cy);
   void CloseColumn(Trace& t);
   void EndPath(Trace& t, int column);
@@ -120,7 +130,6 @@ class CCurve : public CVO {
   void Replay(const std::vector<Op>& ops, CODCWrapper* dc, int cx, int cy);
 
   DataContext* m_context;
-  bool m_noLine = false;
   COMeasInterval* m_interval = nullptr;
   const COMeasColumns* m_rows = nullptr;
   COMeasColumns m_ownRows;  // the copy of measurements handed one by one
