@@ -405,6 +405,10 @@ void COValueConverter::ConvertInto(const COMeasColumns& rows, size_t from, platf
   // room for a follow as the rows have (COMeasColumns::Reserve).
   if (out.empty()) out.reserve(2 * count + 4096);
   const float* v = rows.Values(m_channel);
+  if (m_same) {
+    for (size_t i = from; i < n; ++i) out.push_back(COMeas::IsStoredValueValid(m_channel, v[i]) ? v[i] : MeasValue::kNoValue);
+    return;
+  }
   for (size_t i = from; i < n; ++i)
     out.push_back(COMeas::IsStoredValueValid(m_channel, v[i]) ? ConvertValue(v[i]).GetValue() : MeasValue::kNoValue);
 }
@@ -448,6 +452,9 @@ COValueConverter::COValueConverter(DataContext& context, int channel, int unit)
       m_kind = kTemperature;
     else if (channel == 7)
       m_kind = kPressure;
+    m_same = (m_kind == kSignal && m_unit == COSignalUnit::microvolt) ||
+             (m_kind == kTemperature && m_tempUnit.GetUnit() == COTempUnit::celsius) ||
+             (m_kind == kPressure && (m_unit == COPresUnit::hpa || m_unit == COPresUnit::mbar));
     return;
   }
   if (channel >= 0 && channel <= 4) {
@@ -459,6 +466,8 @@ COValueConverter::COValueConverter(DataContext& context, int channel, int unit)
     m_kind = kPressure;
   }
   if (m_kind == kGas || m_kind == kWater) m_normTemp = NormTempC(context);
+  m_same = (m_kind == kGas && m_unit == COConcUnit::ppm) ||
+           (m_kind == kPressure && (m_unit == COPresUnit::hpa || m_unit == COPresUnit::mbar));
 }
 
 MeasValue COValueConverter::ConvertValue(float v) const {

@@ -276,6 +276,8 @@ class COValueConverter {
  private:
   enum Kind { kNone, kSignal, kTemperature, kPressure, kGas, kWater };
   Kind m_kind = kNone;
+  // The value stays as it is stored (ppm to ppm, hPa to hPa...).
+  bool m_same = false;
   int m_channel;
   int m_unit;
   float m_mw = 0.0f;

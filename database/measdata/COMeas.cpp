@@ -20,13 +20,8 @@ MeasValue COMeas::GetValue(int channel) const {
 
 bool COMeas::IsValueValid(int channel) const { return IsStoredValueValid(channel, GetValue(channel), m_tempUnit); }
 
-bool COMeas::IsStoredValueValid(int channel, float value, const COTempUnit& tempUnit) {
-  const MeasValue v = value;
-  if (!v.IsValid()) return false;
-  if (channel >= 0 && channel <= chWater) return v < 1e30f;
-  if (channel == chTemperature) return tempUnit.Convert(COTempUnit(COTempUnit::kelvin), v) > 0.0f;
-  if (channel == chPressure) return v > 50.0f;
-  return false;
+bool COMeas::IsTemperatureValid(float value, const COTempUnit& tempUnit) {
+  return tempUnit.Convert(COTempUnit(COTempUnit::kelvin), value) > 0.0f;
 }
 
 bool COMeas::HasEvent(int type) const {

@@ -37,7 +37,13 @@ class COMeas {
   MeasValue GetPressure() const { return m_values[chPressure]; }
   bool IsValueValid(int channel) const;
   // Whether a value stored for the channel counts as measured.
-  static bool IsStoredValueValid(int channel, float value, const COTempUnit& tempUnit = COTempUnit());
+  // Inline: a window's pass asks it of every stored value.
+  static bool IsStoredValueValid(int channel, float value, const COTempUnit& tempUnit = COTempUnit()) {
+    if (value == MeasValue::kNoValue) return false;
+    if (channel >= 0 && channel <= chWater) return value < 1e30f;
+    if (channel == chPressure) return value > 50.0f;
+    return channel == chTemperature && IsTemperatureValid(value, tempUnit);
+  }
 
   void SetTempUnit(const COTempUnit& unit) { m_tempUnit = unit; }
   COTempUnit GetTempUnit() const { return m_tempUnit; }
@@ -48,6 +54,7 @@ class COMeas {
   bool HasEvent(int type) const;
 
  private:
+  static bool IsTemperatureValid(float value, const COTempUnit& tempUnit);
   std::vector<COEvent> m_events;
   platform::CTime m_time;
   int m_measNo = 0;

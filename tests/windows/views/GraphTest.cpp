@@ -10,10 +10,12 @@
 #include <QPrinter>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <set>
 #include <tuple>
 
 #include "Axis.h"
@@ -443,6 +445,69 @@ TEST_F(GraphAxisTest, CurvesThroughManyMeasurementsKeepTheirPicture) {
       for (int xx = 0; xx < cx; ++xx) differing += ours.pixel(xx, yy) != naive.pixel(xx, yy);
     EXPECT_EQ(differing, 0);
   }
+}
+
+// An alarm that lasts logs an event with every measurement: each pixel
+// column still draws its comment's line and label once and a triangle once
+// for each height the alarmed values reach there, so the picture follows
+// the plot, not the measurements.
+TEST_F(GraphAxisTest, MarkersOnEveryMeasurementAreDrawnOncePerPixelColumn) {
+  const int n = 20000, cx = 200, cy = 150;
+  COMeasInterval in(*context);
+  in.SetMeasMode(COMeasInterval::kByNumber);
+  in.MoveTo(platform::CTime(), n);
+  in.SetLength(n);
+  in.SetAutoScaleMode(0, 2);
+  in.SetScaleMin(0, 0.0f);
+  in.SetScaleMax(0, 100.0f);
+  in.GetColumns().clear();
+  CColumn a(*context);
+  a.SetChannel(0);
+  a.SetAxis(0);
+  a.SetUnit(COConcUnit::ppm);
+  a.SetSequence(&context->ActiveSequence(), &in);
+  in.GetColumns().push_back(a);
+  std::vector<COMeas> ms(n);
+  for (int i = 0; i < n; ++i) {
+    ms[i].SetMeasNo(i + 1);
+    ms[i].SetValue(0, 50.0f + 30.0f * static_cast<float>(std::sin(i / 700.0)));
+    ms[i].AddEvent(COEvent(COEvent::typeComment, "over the limit", 0.0f));
+    ms[i].AddEvent(COEvent(COEvent::typeAlarm, "alarm", 0.0f));
+  }
+  std::vector<const COMeas*> index;
+  for (const COMeas& m : ms) index.push_back(&m);
+  CCurve curve(*context);
+  curve.SetData(&in, &index, &in.GetColumns());
+  platform::RecordingDC dc;
+  dc.SaveDC();
+  CODCWrapper w(&dc);
+  platform::CSize area(cx, cy);
+  int last = 0;
+  curve.Draw(&w, &area, &last);
+  EXPECT_EQ(last, n);
+  // Where each marker stands: the comments' columns and the triangles'
+  // tips.
+  std::set<int> lines;
+  std::set<std::pair<int, int>> tips;
+  int labels = 0, triangles = 0;
+  for (const std::string& call : dc.Calls()) {
+    int x, y, r, b;
+    unsigned colour;
+    if (std::sscanf(call.c_str(), "FillSolidRect %d,%d,%d,%d %x", &x, &y, &r, &b, &colour) == 5 &&
+        colour == marks::kComment) {
+      EXPECT_TRUE(lines.insert(x).second) << call;
+    } else if (std::sscanf(call.c_str(), "Polygon %d,%d", &x, &y) == 2) {
+      EXPECT_TRUE(tips.insert({x, y}).second) << call;
+      ++triangles;
+    } else if (call.rfind("DrawText \"over the limit\"", 0) == 0) {
+      ++labels;
+    }
+  }
+  // Every pixel column has its line, and its label.
+  EXPECT_EQ(lines.size(), static_cast<size_t>(cx) + 1);
+  EXPECT_EQ(labels, cx + 1);
+  EXPECT_GE(triangles, cx);
+  EXPECT_LT(curve.PictureSize(), 40u * cx);  // far from a call a measurement
 }
 
 TEST_F(GraphAxisTest, EveryCurveGetsItsPenHoweverManyThereAre) {
