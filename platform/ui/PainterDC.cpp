@@ -4,6 +4,7 @@
 
 #include <QFontMetrics>
 #include <QPolygon>
+#include <cmath>
 
 namespace platform {
 
@@ -64,6 +65,19 @@ void CPainterDC::ApplyFont() {
   m_fontApplied = true;
 }
 
+const QStaticText& CPainterDC::Prepared(const QString& text) {
+  const QFont& font = m_painter->font();
+  for (Line& l : m_lines)
+    if (l.text == text && l.font == font) return l.prepared;
+  if (m_lines.size() >= 16) m_lines.erase(m_lines.begin());
+  Line l{text, font, QStaticText(text)};
+  l.prepared.setTextFormat(Qt::PlainText);
+  l.prepared.setPerformanceHint(QStaticText::AggressiveCaching);
+  l.prepared.prepare(m_painter->transform(), font);
+  m_lines.push_back(std::move(l));
+  return m_lines.back().prepared;
+}
+
 bool CPainterDC::LineTo(int x, int y) {
   ApplyPen();
   m_painter->drawLine(m_pos.x, m_pos.y, x, y);
@@ -92,6 +106,31 @@ int CPainterDC::DrawText(const std::string& text, CRect* rect, unsigned format) 
     return bound.height();
   }
   QRect bound;
+  if (m_bkMode != platform::OPAQUE && (format & platform::DT_SINGLELINE) && !(format & platform::DT_WORDBREAK)) {
+    // A line of text laid out once and drawn wherever it comes again: a
+    // graph over a long task may carry the same label on every pixel
+    // column. Placed in the box as drawText places it.
+    const QStaticText& line = Prepared(t);
+    const QSizeF size = line.size();
+    qreal x = r.x(), y = r.y();
+    if (flags & Qt::AlignHCenter) x += (r.width() - size.width()) / 2;
+    else if (flags & Qt::AlignRight) x += r.width() - size.width();
+    if (flags & Qt::AlignVCenter) y += (r.height() - size.height()) / 2;
+    else if (flags & Qt::AlignBottom) y += r.height() - size.height();
+    ApplyPen();
+    m_painter->setPen(ToQColor(m_textColor));
+    // A line inside its box needs no clip to it.
+    if ((format & platform::DT_NOCLIP) || QRectF(r).contains(QRectF(QPointF(x, y), size))) {
+      m_painter->drawStaticText(QPointF(x, y), line);
+    } else {
+      m_painter->save();
+      m_painter->setClipRect(r, Qt::IntersectClip);
+      m_painter->drawStaticText(QPointF(x, y), line);
+      m_painter->restore();
+    }
+    m_penApplied = false;
+    return static_cast<int>(std::ceil(size.height()));
+  }
   if (m_bkMode == platform::OPAQUE) {
     m_painter->save();
     m_painter->setBackgroundMode(Qt::OpaqueMode);

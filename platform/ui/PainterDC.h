@@ -1,6 +1,7 @@
 #pragma once
 // Drawing on a QPainter: a widget, an image, a printer or an SVG generator.
 #include <QPainter>
+#include <QStaticText>
 #include <vector>
 
 #include "core/DeviceContext.h"
@@ -42,6 +43,14 @@ class CPainterDC : public CDC {
   CPen m_appliedPen;
   bool m_fontApplied = false;
   platform::LOGFONT m_appliedFont;
+  // Lines of text laid out in the painter's font, the last few drawn.
+  struct Line {
+    QString text;
+    QFont font;
+    QStaticText prepared;
+  };
+  std::vector<Line> m_lines;
+  const QStaticText& Prepared(const QString& text);
 };
 
 }  // namespace platform

@@ -283,9 +283,9 @@ void Triangle(platform::CDC* dc, platform::CPoint* points, COLORREF colour) {
   dc->SelectObject(old);
 }
 
-int MarkerSize(platform::CDC& dc) { return dc.IsPrinting() ? MulDiv(3, LogPixelsY(dc), 80) : 3; }
-
 }  // namespace
+
+int MarkerSize(platform::CDC& dc) { return dc.IsPrinting() ? MulDiv(3, LogPixelsY(dc), 80) : 3; }
 
 void DrawTriangleDown(CODCWrapper* dc, int x, int y, COLORREF colour) {
   const int s = MarkerSize(*dc->GetDC());

@@ -124,6 +124,8 @@ constexpr platform::COLORREF kCursor = 0x800000;
 
 // Filled marker triangles: tip down at the point (graph alarms), tip left
 // (numeric window alarms), tip down of fixed size 5 (alarm list).
+// The half width of a marker triangle on the device.
+int MarkerSize(platform::CDC& dc);
 void DrawTriangleDown(CODCWrapper* dc, int x, int y, platform::COLORREF colour);
 void DrawTriangleLeft(platform::CDC* dc, int x, int y, platform::COLORREF colour);
 void DrawTriangleDownFixed(platform::CDC* dc, int x, int y, platform::COLORREF colour);

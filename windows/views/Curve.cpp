@@ -326,6 +326,36 @@ void CCurve::Build(int cx, int cy) {
   // Positions that never go back put the rows of one pixel column side by
   // side, found by a search.
   const bool rising = map.byNumber ? d.NumbersRise() : d.TimesRise();
+  // From row from on, the last row for which keep holds, keep holding from
+  // row from up to some row and not after it; and the same back from row
+  // from: a search, the rows' positions rising.
+  auto lastKept = [&](size_t from, const auto& keep) {
+    size_t low = from, step = 1;
+    while (low + step < rows && keep(low + step)) {
+      low += step;
+      step *= 2;
+    }
+    size_t high = std::min(rows, low + step);
+    while (high - low > 1) {
+      const size_t mid = low + (high - low) / 2;
+      (keep(mid) ? low : high) = mid;
+    }
+    return low;
+  };
+  auto firstKept = [&](size_t from, const auto& keep) {
+    size_t high = from, step = 1;
+    while (high >= step && keep(high - step)) {
+      high -= step;
+      step *= 2;
+    }
+    size_t low = high >= step ? high - step : 0;
+    if (keep(low)) return low;
+    while (high - low > 1) {
+      const size_t mid = low + (high - low) / 2;
+      (keep(mid) ? high : low) = mid;
+    }
+    return high;
+  };
   // The last row from s on that lies on the pixel column of row s (or one
   // before it: a stretch may end early).
   auto columnEnd = [&](size_t s) {
@@ -335,17 +365,7 @@ void CCurve::Build(int cx, int cy) {
       while (r + 1 < rows && r < s + 128 && xAt(r + 1) == x) ++r;
       return r;
     }
-    size_t low = s, step = 1;
-    while (low + step < rows && xAt(low + step) == x) {
-      low += step;
-      step *= 2;
-    }
-    size_t high = std::min(rows, low + step);
-    while (high - low > 1) {
-      const size_t mid = low + (high - low) / 2;
-      (xAt(mid) == x ? low : high) = mid;
-    }
-    return low;
+    return lastKept(s, [&](size_t r) { return xAt(r) == x; });
   };
 
   // The markers, row by row; a stop ends the lines after its row. Of equal
@@ -359,6 +379,7 @@ void CCurve::Build(int cx, int cy) {
     // The marked rows, in order, and whether each stops the lines.
     std::vector<size_t> rows;
     std::vector<char> stops;
+    std::vector<Reach> reach;
     std::vector<std::string> texts;
   };
   const bool alarmsShown = m_interval->IsChannelShown(2);
@@ -387,13 +408,22 @@ void CCurve::Build(int cx, int cy) {
     std::vector<Op> ops;
     std::unordered_set<Op, OpHash> later;
     std::vector<char> keep;
-    auto mark = [&](size_t row, bool stopping) {
-      if (!part.rows.empty() && part.rows.back() == row) {
-        part.stops.back() = part.stops.back() || stopping;
-        return;
+    // Marks the row; what its op (none for a stop) covers widens its reach.
+    auto mark = [&](size_t row, bool stopping, const Op* op) {
+      if (part.rows.empty() || part.rows.back() != row) {
+        part.rows.push_back(row);
+        part.stops.push_back(0);
+        part.reach.push_back(Reach());
       }
-      part.rows.push_back(row);
-      part.stops.push_back(stopping);
+      part.stops.back() = part.stops.back() || stopping;
+      Reach& r = part.reach.back();
+      if (stopping || (op != nullptr && op->kind == kFill && op->h > 1)) {
+        r.everyCurve = true;
+      } else if (op != nullptr && op->kind == kTriangle) {
+        r.Add(op->x - m_markerSize, op->x + m_markerSize, op->y - m_markerSize, op->y);
+      } else if (op != nullptr && op->kind == kFill) {
+        r.Add(op->x, op->x + op->w - 1, op->y, op->y + op->h - 1);
+      }
     };
     auto flush = [&] {
       later.clear();
@@ -402,7 +432,8 @@ void CCurve::Build(int cx, int cy) {
       size_t stop = 0;
       for (size_t k = 0; k < column.size(); ++k) {
         if (!keep[k]) continue;
-        for (; stop < columnStops.size() && columnStops[stop] <= column[k].row; ++stop) mark(columnStops[stop], true);
+        for (; stop < columnStops.size() && columnStops[stop] <= column[k].row; ++stop)
+          mark(columnStops[stop], true, nullptr);
         Op op = column[k].op;
         if (op.kind == kLabel) {
           part.texts.push_back(op.trim ? platform::Trim(*op.source) : *op.source);
@@ -410,9 +441,9 @@ void CCurve::Build(int cx, int cy) {
         }
         part.markers.push_back(op);
         part.when.push_back(static_cast<uint64_t>(column[k].row) * 4 + 2);
-        mark(column[k].row, false);
+        mark(column[k].row, false, &op);
       }
-      for (; stop < columnStops.size(); ++stop) mark(columnStops[stop], true);
+      for (; stop < columnStops.size(); ++stop) mark(columnStops[stop], true, nullptr);
       column.clear();
       columnStops.clear();
     };
@@ -478,6 +509,17 @@ void CCurve::Build(int cx, int cy) {
       e = end;
     }
     makeColumn();
+    // The rows whose lines may meet what a marked row draws: those on the
+    // pixel columns it covers and one column either side, and the rows just
+    // beyond, whose lines reach into them.
+    for (size_t k = 0; k < part.rows.size() && rising; ++k) {
+      Reach& r = part.reach[k];
+      if (r.everyCurve || r.left > r.right) continue;
+      const size_t a = firstKept(part.rows[k], [&](size_t i) { return xAt(i) >= r.left - 1; });
+      const size_t b = lastKept(part.rows[k], [&](size_t i) { return xAt(i) <= r.right + 1; });
+      r.first = a > 0 ? a - 1 : 0;
+      r.end = std::min(rows, b + 2);
+    }
   };
   // The parts start where a pixel column does.
   const size_t events = d.EventCount();
@@ -497,6 +539,7 @@ void CCurve::Build(int cx, int cy) {
   std::vector<uint64_t> markerWhen;
   std::vector<size_t> markedRows;
   std::vector<char> stops;
+  std::vector<Reach> reach;
   for (MarkerPart& part : parts) {
     const int offset = static_cast<int>(m_texts.size());
     for (Op& op : part.markers)
@@ -506,6 +549,7 @@ void CCurve::Build(int cx, int cy) {
     markerWhen.insert(markerWhen.end(), part.when.begin(), part.when.end());
     markedRows.insert(markedRows.end(), part.rows.begin(), part.rows.end());
     stops.insert(stops.end(), part.stops.begin(), part.stops.end());
+    reach.insert(reach.end(), part.reach.begin(), part.reach.end());
   }
 
   // Each curve on its own, side by side. Where many rows share a pixel
@@ -540,9 +584,20 @@ void CCurve::Build(int cx, int cy) {
     size_t mark = 0;  // the first row with events at or after s
     // A row's markers stand over the lines before it and under those after
     // it: the path ends there.
+    // A row whose markers stand off the curve's lines nearby need not end
+    // it: nothing of the one lies over the other.
+    auto meets = [&](const Reach& r) {
+      if (r.everyCurve || !rising) return true;
+      const Extremes e = converted->Range(c, r.first, r.end);
+      if (e.nan) return true;
+      if (e.present == 0) return false;
+      const double top = std::clamp(map.Y(e.high, axis), -kFar, kFar);
+      const double bottom = std::clamp(map.Y(e.low, axis), -kFar, kFar);
+      return !(bottom < r.top - 1 || top > r.bottom + 1);
+    };
     auto endAtMarkers = [&](size_t row) {
       while (mark < markedRows.size() && markedRows[mark] < row) ++mark;
-      if (mark < markedRows.size() && markedRows[mark] == row) {
+      if (mark < markedRows.size() && markedRows[mark] == row && meets(reach[mark])) {
         t.when = static_cast<uint64_t>(row) * 4 + 1;
         EndPath(t, column);
       }
@@ -678,7 +733,9 @@ void CCurve::Draw(CODCWrapper* dc, platform::CSize* area, int* lastMeasNo) {
   if (m_interval == nullptr || m_rows == nullptr || m_columns == nullptr) return;
   m_inset = CAxis::GetValueInset(dc, area->cy);
   Key key = MakeKey(area->cx, area->cy);
-  if (!m_built || !(key == m_key)) {
+  m_markerSize = MarkerSize(*dc->GetDC());
+  if (!m_built || !(key == m_key) || m_markerSize != m_builtMarkerSize) {
+    m_builtMarkerSize = m_markerSize;
     Build(area->cx, area->cy);
     m_key = std::move(key);
     m_built = true;

@@ -9,6 +9,7 @@
 // it leaves, which covers the same pixels as every segment would. The
 // picture is kept until the data, the plot size or the scaling change, so a
 // repaint (a cursor moved) only replays it.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -74,6 +75,20 @@ class CCurve : public CVO {
     bool trim = false;
     bool operator==(const Op& o) const {
       return kind == o.kind && x == o.x && y == o.y && w == o.w && h == o.h && colour == o.colour && source == o.source;
+    }
+  };
+  // What a marked row's markers cover, besides labels: every curve (a line
+  // through the plot), or the box [left, right] x [top, bottom]; and the
+  // rows [first, end) whose lines may reach into the box.
+  struct Reach {
+    bool everyCurve = false;
+    int left = INT32_MAX, right = INT32_MIN, top = INT32_MAX, bottom = INT32_MIN;
+    size_t first = 0, end = 0;
+    void Add(int l, int r, int t, int b) {
+      left = std::min(left, l);
+      right = std::max(right, r);
+      top = std::min(top, t);
+      bottom = std::max(bottom, b);
     }
   };
   // A path of a curve as traced, and when in the pass it ended: row * 4 and
@@ -149,4 +164,6 @@ class CCurve : public CVO {
   std::vector<std::string> m_texts;
   int m_lastNumber = 0;
   int m_inset = 0;  // the values' distance from the plot's edges (Axis.h)
+  int m_markerSize = 3;  // a triangle's half width on the device drawn on
+  int m_builtMarkerSize = 3;
 };
