@@ -74,12 +74,13 @@ uint64_t ColumnKey(const CColumn& c) {
 
 bool CCurve::Key::operator==(const Key& o) const {
   return start == o.start && end == o.end && cx == o.cx && cy == o.cy && mode == o.mode && inset == o.inset &&
-         min[0] == o.min[0] &&
+         marker == o.marker && min[0] == o.min[0] &&
          min[1] == o.min[1] && max[0] == o.max[0] && max[1] == o.max[1] && mask == o.mask &&
          generation == o.generation && columns == o.columns;
 }
 
 void CCurve::SetData(COMeasInterval* interval, const COMeasColumns* rows, std::vector<CColumn>* columns) {
+  Settle();
   Invalidate();
   m_interval = interval;
   m_rows = rows;
@@ -88,6 +89,7 @@ void CCurve::SetData(COMeasInterval* interval, const COMeasColumns* rows, std::v
 
 void CCurve::SetData(COMeasInterval* interval, const std::vector<const COMeas*>* measurements,
                      std::vector<CColumn>* columns) {
+  Settle();
   m_ownRows.Clear();
   if (measurements != nullptr)
     for (const COMeas* m : *measurements) m_ownRows.Append(*m);
@@ -147,6 +149,7 @@ CCurve::Key CCurve::MakeKey(int cx, int cy) const {
   k.cx = cx;
   k.cy = cy;
   k.inset = m_inset;
+  k.marker = m_markerSize;
   k.mode = m_interval->GetMeasMode();
   for (int a = 0; a < 2; ++a) {
     k.min[a] = m_interval->GetAxisMin(a);
@@ -159,7 +162,8 @@ CCurve::Key CCurve::MakeKey(int cx, int cy) const {
 }
 
 template <typename EventAt, typename AlarmY>
-void CCurve::Markers(size_t count, const EventAt& at, const AlarmY& alarmY, int x, int cy, std::vector<Op>& out) {
+void CCurve::Markers(size_t count, const EventAt& at, const AlarmY& alarmY, const std::vector<int>& channels,
+                     const bool (&shown)[5], int x, int cy, std::vector<Op>& out) {
   // The letters' texts, one object each, so that equal labels are seen to
   // be equal by their text's address.
   static const std::string kLetters[] = {"C", "P", "W", "B", "F"};
@@ -179,22 +183,22 @@ void CCurve::Markers(size_t count, const EventAt& at, const AlarmY& alarmY, int 
         fill(x, 0, 1, cy, marks::kTask);
         break;
       case COEvent::typeAlarm: {
-        if (!m_interval->IsChannelShown(2)) break;
+        if (!shown[2]) break;
         const int channel = static_cast<int>(e.GetValue());
-        for (size_t c = 0; c < m_columns->size(); ++c) {
-          if ((*m_columns)[c].GetChannel() != channel) continue;
+        for (size_t c = 0; c < channels.size(); ++c) {
+          if (channels[c] != channel) continue;
           const int y = alarmY(c);
           if (y != kNoY) out.push_back({kTriangle, 0, x, y, 0, 0, marks::kAlarm, 0});
         }
         break;
       }
       case COEvent::typeComment:
-        if (!m_interval->IsChannelShown(0)) break;
+        if (!shown[0]) break;
         fill(x, 0, 1, cy, marks::kComment);
         label(e.GetText(), true, marks::kComment);
         break;
       case COEvent::typeReadTimeout:
-        if (!m_interval->IsChannelShown(3)) break;
+        if (!shown[3]) break;
         fill(x, 0, 1, cy, marks::kEvent);
         label(kLetters[0], false, marks::kEvent);
         break;
@@ -202,7 +206,7 @@ void CCurve::Markers(size_t count, const EventAt& at, const AlarmY& alarmY, int 
       case COEvent::typeStatus:
       case COEvent::typeNoReading:
       case COEvent::typeFault: {
-        if (!m_interval->IsChannelShown(4)) break;
+        if (!shown[4]) break;
         const int t = e.GetType();
         const COLORREF c = t <= COEvent::typeStatus ? marks::kEvent : kBlack;
         fill(x, 0, 1, cy, c);
@@ -214,11 +218,6 @@ void CCurve::Markers(size_t count, const EventAt& at, const AlarmY& alarmY, int 
         break;
     }
   }
-}
-
-int CCurve::KeepText(const Op& op) {
-  m_texts.push_back(op.trim ? platform::Trim(*op.source) : *op.source);
-  return static_cast<int>(m_texts.size()) - 1;
 }
 
 // The path stands at (x, first); the column's segments cover the span from
@@ -285,40 +284,57 @@ void CCurve::Segment(Trace& t, int column, int x1, double y1d, int x2, double y2
   t.first = t.low = t.high = t.last = y2;
 }
 
-void CCurve::Build(int cx, int cy) {
-  m_ops.clear();
-  m_points.clear();
-  m_texts.clear();
-  m_lastNumber = 0;
-  const COMeasColumns& d = *m_rows;
-  const size_t rows = d.Size();
-  // A single measurement draws neither lines nor markers.
-  if (rows < 2) {
-    if (rows == 1) m_lastNumber = d.Number(0);
-    return;
-  }
+CCurve::Input CCurve::MakeInput(int cx, int cy) {
+  Input in;
+  in.key = MakeKey(cx, cy);
+  in.map = MakeMapping(cx, cy);
+  in.marker = m_markerSize;
+  in.rows = m_rows;
+  for (int k = 0; k < 5; ++k) in.shown[k] = m_interval->IsChannelShown(k);
   const std::vector<CColumn>& cols = *m_columns;
-  const size_t n = cols.size();
-  const Mapping map = MakeMapping(cx, cy);
-  std::vector<double> lo(n), hi(n);
-  std::vector<int> axes(n);
-  for (size_t c = 0; c < n; ++c) {
-    axes[c] = cols[c].GetAxis() == 0 ? 0 : 1;
-    lo[c] = m_interval->GetAxisMin(axes[c]);
-    hi[c] = m_interval->GetAxisMax(axes[c]);
+  for (const CColumn& c : cols) {
+    const int axis = c.GetAxis() == 0 ? 0 : 1;
+    in.axes.push_back(axis);
+    in.channels.push_back(c.GetChannel());
+    in.lo.push_back(m_interval->GetAxisMin(axis));
+    in.hi.push_back(m_interval->GetAxisMax(axis));
   }
   // The values in their units, made once for the data.
   std::vector<uint64_t> keys;
   for (const CColumn& c : cols) keys.push_back(ColumnKey(c));
-  const COConvertedValues* converted = m_given != nullptr ? m_given : &m_converted;
-  if (m_convertedGeneration != m_generation || keys != m_convertedColumns || converted->Columns() != n ||
-      converted->Size() != rows) {
+  in.converted = m_given != nullptr ? m_given : &m_converted;
+  if (m_convertedGeneration != m_generation || keys != m_convertedColumns || in.converted->Columns() != cols.size() ||
+      in.converted->Size() != m_rows->Size()) {
     std::vector<COValueConverter> converters;
     for (const CColumn& c : cols) converters.emplace_back(*m_context, c.GetChannel(), c.GetUnit());
     SetConverted(nullptr);
-    m_converted.Convert(d, converters);
-    converted = &m_converted;
+    m_converted.Convert(*m_rows, converters);
+    in.converted = &m_converted;
   }
+  return in;
+}
+
+bool CCurve::Build(const Input& in, Picture& out, const std::atomic<bool>* cancel) {
+  out.key = in.key;
+  out.ops.clear();
+  out.points.clear();
+  out.texts.clear();
+  out.lastNumber = 0;
+  auto cancelled = [cancel] { return cancel != nullptr && cancel->load(std::memory_order_relaxed); };
+  const COMeasColumns& d = *in.rows;
+  const size_t rows = d.Size();
+  // A single measurement draws neither lines nor markers.
+  if (rows < 2) {
+    if (rows == 1) out.lastNumber = d.Number(0);
+    return true;
+  }
+  const size_t n = in.channels.size();
+  const Mapping& map = in.map;
+  const int cy = map.cy;
+  const std::vector<double>& lo = in.lo;
+  const std::vector<double>& hi = in.hi;
+  const std::vector<int>& axes = in.axes;
+  const COConvertedValues* converted = in.converted;
   const int* numbers = d.Numbers();
   const time_t* times = d.Times();
   auto position = [&](size_t i) { return map.byNumber ? static_cast<double>(numbers[i]) : static_cast<double>(times[i]); };
@@ -382,7 +398,7 @@ void CCurve::Build(int cx, int cy) {
     std::vector<Reach> reach;
     std::vector<std::string> texts;
   };
-  const bool alarmsShown = m_interval->IsChannelShown(2);
+  const bool alarmsShown = in.shown[2];
   auto alarmY = [&](size_t c, size_t row) {
     const float v = converted->Value(c, row);
     if (v == MeasValue::kNoValue) return kNoY;
@@ -420,7 +436,7 @@ void CCurve::Build(int cx, int cy) {
       if (stopping || (op != nullptr && op->kind == kFill && op->h > 1)) {
         r.everyCurve = true;
       } else if (op != nullptr && op->kind == kTriangle) {
-        r.Add(op->x - m_markerSize, op->x + m_markerSize, op->y - m_markerSize, op->y);
+        r.Add(op->x - in.marker, op->x + in.marker, op->y - in.marker, op->y);
       } else if (op != nullptr && op->kind == kFill) {
         r.Add(op->x, op->x + op->w - 1, op->y, op->y + op->h - 1);
       }
@@ -465,7 +481,7 @@ void CCurve::Build(int cx, int cy) {
           if (!alarmsShown) continue;
           const int channel = static_cast<int>(d.EventValue(e));
           for (size_t c = n; c-- > 0;) {
-            if (cols[c].GetChannel() != channel) continue;
+            if (in.channels[c] != channel) continue;
             const int y = alarmY(c, r.row);
             if (y != kNoY) anew |= seen.Insert(uint64_t{1} << 62 | uint64_t{c} << 32 | static_cast<uint32_t>(y));
           }
@@ -486,14 +502,16 @@ void CCurve::Build(int cx, int cy) {
         ops.clear();
         Markers(
             drawing[k].count, [&](size_t j) { return StoredEvent{d, first + j}; },
-            [&](size_t c) { return alarmY(c, i); }, xAt(i), cy, ops);
+            [&](size_t c) { return alarmY(c, i); }, in.channels, in.shown, xAt(i), cy, ops);
         for (const Op& op : ops) column.push_back({op, i});
       }
       rowsOfColumn.clear();
       flush();
     };
     int columnX = 0;
+    size_t steps = 0;
     for (size_t e = e0; e < e1;) {
+      if ((++steps & 0xFFF) == 0 && cancelled()) return;
       const size_t i = d.EventRow(e);
       size_t end = e;
       while (end < e1 && d.EventRow(end) == i) ++end;
@@ -541,10 +559,11 @@ void CCurve::Build(int cx, int cy) {
   std::vector<char> stops;
   std::vector<Reach> reach;
   for (MarkerPart& part : parts) {
-    const int offset = static_cast<int>(m_texts.size());
+    const int offset = static_cast<int>(out.texts.size());
     for (Op& op : part.markers)
       if (op.kind == kLabel) op.text += offset;
-    m_texts.insert(m_texts.end(), std::make_move_iterator(part.texts.begin()), std::make_move_iterator(part.texts.end()));
+    out.texts.insert(out.texts.end(), std::make_move_iterator(part.texts.begin()),
+                     std::make_move_iterator(part.texts.end()));
     markers.insert(markers.end(), part.markers.begin(), part.markers.end());
     markerWhen.insert(markerWhen.end(), part.when.begin(), part.when.end());
     markedRows.insert(markedRows.end(), part.rows.begin(), part.rows.end());
@@ -602,7 +621,9 @@ void CCurve::Build(int cx, int cy) {
         EndPath(t, column);
       }
     };
+    size_t steps = 0;
     for (size_t i = 1; i < rows;) {
+      if ((++steps & 0x3FF) == 0 && cancelled()) return;
       const size_t s = i - 1;  // the segment from row s to row i
       while (mark < markedRows.size() && markedRows[mark] < s) ++mark;
       const bool markedAtS = mark < markedRows.size() && markedRows[mark] == s;
@@ -677,15 +698,17 @@ void CCurve::Build(int cx, int cy) {
   });
   size_t marker = 0;
   for (const Path* p : ordered) {
-    for (; marker < markers.size() && markerWhen[marker] < p->when; ++marker) m_ops.push_back(markers[marker]);
-    m_ops.push_back({kPath, p->column, static_cast<int>(m_points.size()), 0, static_cast<int>(p->points.size()), 0, 0, 0});
-    m_points.insert(m_points.end(), p->points.begin(), p->points.end());
+    for (; marker < markers.size() && markerWhen[marker] < p->when; ++marker) out.ops.push_back(markers[marker]);
+    out.ops.push_back(
+        {kPath, p->column, static_cast<int>(out.points.size()), 0, static_cast<int>(p->points.size()), 0, 0, 0});
+    out.points.insert(out.points.end(), p->points.begin(), p->points.end());
   }
-  for (; marker < markers.size(); ++marker) m_ops.push_back(markers[marker]);
-  m_lastNumber = d.Number(rows - 1);
+  for (; marker < markers.size(); ++marker) out.ops.push_back(markers[marker]);
+  out.lastNumber = d.Number(rows - 1);
+  return !cancelled();
 }
 
-void CCurve::Replay(const std::vector<Op>& ops, CODCWrapper* dc, int cx, int cy) {
+void CCurve::Replay(const Picture& picture, const std::vector<Op>& ops, CODCWrapper* dc, int cx, int cy) {
   // Pens are made once per paint, one per column, however many there are.
   std::vector<platform::CPen> pens;
   pens.reserve(m_columns->size());
@@ -694,9 +717,10 @@ void CCurve::Replay(const std::vector<Op>& ops, CODCWrapper* dc, int cx, int cy)
   for (const Op& op : ops) {
     switch (op.kind) {
       case kPath: {
+        if (static_cast<size_t>(op.column) >= pens.size()) break;
         platform::CPen* before = dc->SelectObject(&pens[static_cast<size_t>(op.column)]);
         if (old == nullptr) old = before;
-        const platform::CPoint* p = &m_points[static_cast<size_t>(op.x)];
+        const platform::CPoint* p = &picture.points[static_cast<size_t>(op.x)];
         dc->MoveTo(p[0].x, p[0].y);
         for (int k = 1; k < op.w; ++k) {
           if (p[k] == kPenUp) {
@@ -724,30 +748,114 @@ void CCurve::Replay(const std::vector<Op>& ops, CODCWrapper* dc, int cx, int cy)
   // cut by the narrowed clip.
   std::vector<CAxis::Label> labels;
   for (const Op& op : ops)
-    if (op.kind == kLabel) labels.push_back({&m_texts[static_cast<size_t>(op.text)], op.colour, op.x});
+    if (op.kind == kLabel) labels.push_back({&picture.texts[static_cast<size_t>(op.text)], op.colour, op.x});
   CAxis::DrawCenteredLabels(labels, cx, cy, dc, m_font);
   dc->GetDC()->SetBkColor(0xFFFFFF);
 }
 
-void CCurve::Draw(CODCWrapper* dc, platform::CSize* area, int* lastMeasNo) {
-  if (m_interval == nullptr || m_rows == nullptr || m_columns == nullptr) return;
-  m_inset = CAxis::GetValueInset(dc, area->cy);
-  Key key = MakeKey(area->cx, area->cy);
+CCurve::Key CCurve::KeyFor(CODCWrapper* dc, const platform::CSize& area) {
+  m_inset = CAxis::GetValueInset(dc, area.cy);
   m_markerSize = MarkerSize(*dc->GetDC());
-  if (!m_built || !(key == m_key) || m_markerSize != m_builtMarkerSize) {
-    m_builtMarkerSize = m_markerSize;
-    Build(area->cx, area->cy);
-    m_key = std::move(key);
-    m_built = true;
-  }
-  Replay(m_ops, dc, area->cx, area->cy);
-  if (!m_rows->Empty() && m_lastNumber >= *lastMeasNo) *lastMeasNo = m_lastNumber;
+  return MakeKey(area.cx, area.cy);
 }
 
+void CCurve::Replay(CODCWrapper* dc, const platform::CSize& area, int* lastMeasNo) {
+  Replay(m_picture, m_picture.ops, dc, area.cx, area.cy);
+  if (!m_rows->Empty() && m_picture.lastNumber >= *lastMeasNo) *lastMeasNo = m_picture.lastNumber;
+}
+
+void CCurve::Draw(CODCWrapper* dc, platform::CSize* area, int* lastMeasNo) {
+  if (m_interval == nullptr || m_rows == nullptr || m_columns == nullptr) return;
+  const Key key = KeyFor(dc, *area);
+  if (!m_built || !(key == m_picture.key)) {
+    // A picture on its way for the same drawing is waited for; one for
+    // another is not needed.
+    if (m_job && m_job->input.key == key) {
+      m_job->thread.join();
+      const bool ok = m_job->ok;
+      if (ok) m_picture = std::move(m_job->picture);
+      m_job.reset();
+      m_built = m_built || ok;
+    }
+    if (!m_built || !(key == m_picture.key)) {
+      Settle();
+      Build(MakeInput(area->cx, area->cy), m_picture, nullptr);
+      m_built = true;
+    }
+  }
+  Replay(dc, *area, lastMeasNo);
+}
+
+void CCurve::DrawLatest(CODCWrapper* dc, platform::CSize* area, int* lastMeasNo) {
+  if (m_interval == nullptr || m_rows == nullptr || m_columns == nullptr) return;
+  const Key key = KeyFor(dc, *area);
+  m_screenArea = *area;
+  m_screenInset = m_inset;
+  m_screenMarker = m_markerSize;
+  // The first picture, and any without a thread to tell when one is ready,
+  // is made here and now.
+  if (!m_built || m_readyContext == nullptr) {
+    Draw(dc, area, lastMeasNo);
+    return;
+  }
+  if (!(key == m_picture.key) && !(m_job && m_job->input.key == key)) Start(MakeInput(area->cx, area->cy));
+  // Meanwhile the last picture, where its curves are still the window's.
+  if (m_picture.key.columns.size() == m_columns->size()) Replay(dc, *area, lastMeasNo);
+}
+
+bool CCurve::MakeLatest() {
+  if (!m_built || m_readyContext == nullptr || m_screenInset < 0 || m_interval == nullptr || m_rows == nullptr ||
+      m_columns == nullptr)
+    return false;
+  m_inset = m_screenInset;
+  m_markerSize = m_screenMarker;
+  const Key key = MakeKey(m_screenArea.cx, m_screenArea.cy);
+  if (key == m_picture.key) return false;
+  if (!(m_job && m_job->input.key == key)) Start(MakeInput(m_screenArea.cx, m_screenArea.cy));
+  return true;
+}
+
+void CCurve::Start(Input input) {
+  Settle();
+  auto job = std::make_shared<Job>();
+  job->input = std::move(input);
+  m_job = job;
+  // The window outlives the thread: going, it waits for it (Settle).
+  QObject* context = m_readyContext;
+  job->thread = std::thread([this, job, context] {
+    job->ok = Build(job->input, job->picture, &job->cancel);
+    if (!job->cancel) QMetaObject::invokeMethod(context, [this, job] { Finished(job); }, Qt::QueuedConnection);
+  });
+}
+
+void CCurve::Finished(const std::shared_ptr<Job>& job) {
+  if (job != m_job) return;  // settled or replaced meanwhile
+  job->thread.join();
+  m_job.reset();
+  if (job->ok) {
+    m_picture = std::move(job->picture);
+    m_built = true;
+  }
+  if (m_ready) m_ready();
+}
+
+void CCurve::Settle() {
+  if (!m_job) return;
+  m_job->cancel = true;
+  m_job->thread.join();
+  m_job.reset();
+}
+
+CCurve::~CCurve() { Settle(); }
+
 void CCurve::DrawEventMarkers(const COMeas& m, int cx, int cy, CODCWrapper* dc) {
-  std::vector<Op> ops;
+  Picture marks;
   m_inset = CAxis::GetValueInset(dc, cy);
   const std::vector<COEvent>& events = m.GetEvents();
+  std::vector<int> channels;
+  for (const CColumn& c : *m_columns) channels.push_back(c.GetChannel());
+  bool shown[5];
+  for (int k = 0; k < 5; ++k) shown[k] = m_interval->IsChannelShown(k);
   Markers(
       events.size(), [&](size_t k) -> const COEvent& { return events[k]; },
       [&](size_t c) {
@@ -760,8 +868,11 @@ void CCurve::DrawEventMarkers(const COMeas& m, int cx, int cy, CODCWrapper* dc) 
         if (!v.IsValid()) return kNoY;
         return static_cast<int>(std::trunc(std::clamp(ValueY(v.GetValue(), column.GetAxis() == 0 ? 0 : 1, cy), -kFar, kFar)));
       },
-      Position(m, cx), cy, ops);
-  for (Op& op : ops)
-    if (op.kind == kLabel) op.text = KeepText(op);
-  Replay(ops, dc, cx, cy);
+      channels, shown, Position(m, cx), cy, marks.ops);
+  for (Op& op : marks.ops) {
+    if (op.kind != kLabel) continue;
+    marks.texts.push_back(op.trim ? platform::Trim(*op.source) : *op.source);
+    op.text = static_cast<int>(marks.texts.size()) - 1;
+  }
+  Replay(marks, marks.ops, dc, cx, cy);
 }

@@ -10,7 +10,12 @@
 // picture is kept until the data, the plot size or the scaling change, so a
 // repaint (a cursor moved) only replays it.
 #include <algorithm>
+#include <QObject>
+#include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -47,6 +52,25 @@ class CCurve : public CVO {
   // Draws every curve and marker into the plot of size area; raises
   // *lastMeasNo to the number of the last measurement drawn.
   void Draw(CODCWrapper* dc, platform::CSize* area, int* lastMeasNo);
+  // The same on the screen, where a picture over many rows is made on a
+  // thread of its own: meanwhile the last picture is drawn, and ready() is
+  // called on context's thread once the new one can be. The rows and the
+  // converted values must stay put until then, or until Settle().
+  void DrawLatest(CODCWrapper* dc, platform::CSize* area, int* lastMeasNo);
+  void SetReady(QObject* context, std::function<void()> ready) {
+    m_readyContext = context;
+    m_ready = std::move(ready);
+  }
+  // Starts making the picture for the plot last drawn on the screen, so
+  // that the screen waits for it rather than draws the last one meanwhile;
+  // true when it is on its way.
+  bool MakeLatest();
+  // Whether a picture is on its way.
+  bool IsMaking() const { return m_job != nullptr; }
+  // Stops a picture on its way and waits for its thread: before the rows
+  // it reads change.
+  void Settle();
+  ~CCurve() override;
   // The markers of one measurement.
   void DrawEventMarkers(const COMeas& m, int cx, int cy, CODCWrapper* dc);
 
@@ -59,7 +83,7 @@ class CCurve : public CVO {
   // in the last drawing.
   double ValueY(double v, int axis, int cy) const;
   // Calls of the last picture made, for tests of its size.
-  size_t PictureSize() const { return m_ops.size() + m_points.size(); }
+  size_t PictureSize() const { return m_picture.ops.size() + m_picture.points.size(); }
 
  private:
   enum OpKind : uint8_t { kPath, kFill, kLabel, kTriangle };
@@ -109,7 +133,7 @@ class CCurve : public CVO {
   };
   struct Key {
     long start = 0, end = 0;
-    int cx = -1, cy = -1, mode = -1, inset = -1;
+    int cx = -1, cy = -1, mode = -1, inset = -1, marker = -1;
     float min[2] = {0, 0}, max[2] = {0, 0};
     uint32_t mask = 0;
     uint64_t generation = 0;
@@ -129,20 +153,57 @@ class CCurve : public CVO {
   };
   Mapping MakeMapping(int cx, int cy) const;
   Key MakeKey(int cx, int cy) const;
-  void Build(int cx, int cy);
+  // What a picture is made of, taken on the window's thread, so that it may
+  // be made on any: the rows and values are read where they lie.
+  struct Input {
+    Key key;
+    Mapping map;
+    std::vector<double> lo, hi;  // each column's axis limits
+    std::vector<int> axes, channels;
+    bool shown[5] = {};  // IsChannelShown(0..4)
+    int marker = 3;
+    const COMeasColumns* rows = nullptr;
+    const COConvertedValues* converted = nullptr;
+  };
+  Input MakeInput(int cx, int cy);
+  // A picture: paths, fills, labels and triangles in drawing order.
+  struct Picture {
+    Key key;
+    std::vector<Op> ops;
+    std::vector<platform::CPoint> points;
+    std::vector<std::string> texts;
+    int lastNumber = 0;
+  };
+  // False when cancelled midway.
+  static bool Build(const Input& in, Picture& out, const std::atomic<bool>* cancel);
   // The markers of the count events at(0) to at(count - 1) of a measurement,
-  // an alarm's triangle at alarmY(column), none where that is kNoY.
+  // an alarm's triangle at alarmY(column) on each column of channels whose
+  // channel the alarm names, none where that is kNoY.
   static constexpr int kNoY = INT32_MIN;
   template <typename EventAt, typename AlarmY>
-  void Markers(size_t count, const EventAt& at, const AlarmY& alarmY, int x, int cy, std::vector<Op>& out);
-  // A label's text kept for the picture.
-  int KeepText(const Op& op);
-  void Segment(Trace& t, int column, int x1, double y1, int x2, double y2, int cy);
-  void CloseColumn(Trace& t);
-  void EndPath(Trace& t, int column);
+  static void Markers(size_t count, const EventAt& at, const AlarmY& alarmY, const std::vector<int>& channels,
+                      const bool (&shown)[5], int x, int cy, std::vector<Op>& out);
+  static void Segment(Trace& t, int column, int x1, double y1, int x2, double y2, int cy);
+  static void CloseColumn(Trace& t);
+  static void EndPath(Trace& t, int column);
   // The path goes on from (x, y), or a new one starts there.
-  void ContinueAt(Trace& t, int column, int x, int y);
-  void Replay(const std::vector<Op>& ops, CODCWrapper* dc, int cx, int cy);
+  static void ContinueAt(Trace& t, int column, int x, int y);
+  void Replay(const Picture& picture, const std::vector<Op>& ops, CODCWrapper* dc, int cx, int cy);
+  // The key of a drawing on dc into area, with the inset and marker size
+  // taken from dc.
+  Key KeyFor(CODCWrapper* dc, const platform::CSize& area);
+  void Replay(CODCWrapper* dc, const platform::CSize& area, int* lastMeasNo);
+  // A picture on its way: its input, its result and whether it is still
+  // wanted.
+  struct Job {
+    Input input;
+    Picture picture;
+    std::atomic<bool> cancel{false};
+    bool ok = false;
+    std::thread thread;
+  };
+  void Start(Input input);
+  void Finished(const std::shared_ptr<Job>& job);
 
   DataContext* m_context;
   COMeasInterval* m_interval = nullptr;
@@ -157,13 +218,14 @@ class CCurve : public CVO {
   std::vector<uint64_t> m_convertedColumns;  // the column keys they were made for
   uint64_t m_convertedGeneration = 0;
 
-  Key m_key;
   bool m_built = false;
-  std::vector<Op> m_ops;
-  std::vector<platform::CPoint> m_points;
-  std::vector<std::string> m_texts;
-  int m_lastNumber = 0;
+  Picture m_picture;
   int m_inset = 0;  // the values' distance from the plot's edges (Axis.h)
   int m_markerSize = 3;  // a triangle's half width on the device drawn on
-  int m_builtMarkerSize = 3;
+  // The screen's plot, inset and marker size at its last drawing.
+  platform::CSize m_screenArea{0, 0};
+  int m_screenInset = -1, m_screenMarker = 3;
+  std::shared_ptr<Job> m_job;
+  QObject* m_readyContext = nullptr;
+  std::function<void()> m_ready;
 };

@@ -38,6 +38,8 @@ CGraphView::CGraphView(CWindowLayer& layer, CDocument* document, QWidget* parent
   m_leftAxis.SetAlign(2);
   m_rightAxis.SetAlign(0);
   for (CAxis* a : std::initializer_list<CAxis*>{&m_leftAxis, &m_rightAxis, &m_xAxis}) a->SetWindowData(&Interval());
+  // A picture made elsewhere is shown once it can be.
+  m_curve.SetReady(this, [this] { update(); });
   ReloadData();
 }
 
@@ -46,6 +48,9 @@ CGraphView::CGraphView(CWindowLayer& layer, CDocument* document, QWidget* parent
 void CGraphView::Loaded(bool) {
   m_curve.SetData(&Interval(), &m_buffer.Rows(), &Interval().GetColumns());
   if (m_converted != nullptr) m_curve.SetConverted(m_converted);
+  // On the screen the picture for the new rows is made meanwhile; the window
+  // shows it when it comes, and the last one until then.
+  if (isVisible()) m_curve.MakeLatest();
 }
 
 // --- commands ---
@@ -170,7 +175,10 @@ void CGraphView::Paint(platform::CDC& dc, platform::CSize page, platform::CPoint
   dc.SaveDC();
   w.IntersectClipRect(1, -3, area.cx, area.cy);
   m_lastMeasNo = 0;
-  m_curve.Draw(&w, &area, &m_lastMeasNo);
+  if (OnScreen() && !printing)
+    m_curve.DrawLatest(&w, &area, &m_lastMeasNo);
+  else
+    m_curve.Draw(&w, &area, &m_lastMeasNo);
   dc.RestoreDC();
   const platform::CPoint at = w.GetOffset();
   m_plot = platform::CRect(at.x, at.y, at.x + area.cx, at.y + area.cy);

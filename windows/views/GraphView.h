@@ -53,6 +53,8 @@ class CGraphView : public CIntervalView {
 
  protected:
   void Loaded(bool follow) override;
+  void RowsChanging() override { m_curve.Settle(); }
+  bool PaintsLater() override { return m_curve.IsMaking(); }
   bool NeedsStatistics() const override { return true; }
   const COMeas* MeasAt(platform::CPoint p, bool onlyInside) override;
   bool RunProperties(COMeasInterval& copy) override;

@@ -91,6 +91,7 @@ void CIntervalView::ReadInterval(bool follow) {
       return;
     }
   }
+  RowsChanging();
   if (follow)
     m_buffer.Follow(&Interval());
   else
@@ -118,6 +119,7 @@ void CIntervalView::StartLoad(std::shared_ptr<Load> load) {
   // Until the rows come the window shows none, unless it follows a task:
   // then what it showed stays meanwhile, as the interval only moved on.
   if (!load->follow) {
+    RowsChanging();
     m_buffer.Take(&Interval(), Interval(), COMeasColumns());
     Loaded(false);
   }
@@ -164,6 +166,7 @@ void CIntervalView::LoadFinished(const std::shared_ptr<Load>& load) {
   const COMeasInterval& readFor = load->request.interval;
   // The rows and their converted values are moved, not copied: the window
   // takes them over in moments however many there are.
+  RowsChanging();
   m_buffer.Take(&Interval(), readFor, std::move(load->rows), std::move(load->converted), load->converters);
   m_converted = load->ok ? &m_buffer.Converted(load->converters) : nullptr;
   // Cursors set meanwhile (dragged over the rows a follow kept shown, or
@@ -206,7 +209,7 @@ platform::CFont* CIntervalView::SelectFonts(platform::CDC& dc) {
 void CIntervalView::Repaint() {
   Relayout();
   UpdateScrollBars();
-  update();
+  if (!PaintsLater()) update();
 }
 
 // --- scrolling ---
@@ -294,6 +297,7 @@ void CIntervalView::OnDocumentClosing(CDocument* doc) {
 void CIntervalView::OnUpdate(CView*, long hint, void*) {
   switch (hint) {
     case kHintReloadInterval:
+      RowsChanging();
       m_buffer.Close();
       ReloadData();
       Repaint();
@@ -395,6 +399,7 @@ void CIntervalView::ButtonUp(platform::CPoint p) {
   COMeasInterval& in = Interval();
   in.SetLeftCursor(std::min(m_anchor.GetMeasNo(), m_dragEnd.GetMeasNo()));
   in.SetRightCursor(std::max(m_anchor.GetMeasNo(), m_dragEnd.GetMeasNo()));
+  RowsChanging();
   in.LoadData(m_buffer);
   UpdateAllViewsOfDoc(kHintCursors);
   update();

@@ -87,6 +87,12 @@ class CIntervalView : public CMeasViewBase {
  protected:
   // After the buffer was given the interval: read what the window keeps.
   virtual void Loaded(bool follow) {}
+  // Before the buffer's rows or converted values change: whatever reads
+  // them elsewhere stops first.
+  virtual void RowsChanging() {}
+  // Whether the window's next picture is on its way, to be shown when it
+  // comes rather than the last one now.
+  virtual bool PaintsLater() { return false; }
   // Whether the window needs the interval's limits and statistics even
   // without cursors.
   virtual bool NeedsStatistics() const { return false; }

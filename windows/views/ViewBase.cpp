@@ -158,7 +158,9 @@ void CMeasViewBase::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setFont(ProgramFont());
   platform::CPainterDC dc(&painter);
+  m_onScreen = true;
   Draw(dc, PaintArea());
+  m_onScreen = false;
 }
 
 int CMeasViewBase::PageCount(platform::CDC&, const platform::CSize&) { return 1; }

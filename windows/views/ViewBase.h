@@ -189,6 +189,9 @@ class CMeasViewBase : public QWidget, public CView, public CGenObserver {
  protected:
   void paintEvent(QPaintEvent*) override;
   void focusInEvent(QFocusEvent*) override;
+  // Whether Draw paints the window on the screen (not a print, a copy or a
+  // test's drawing): what takes long may then come a moment later.
+  bool OnScreen() const { return m_onScreen; }
 
  private:
   CWindowLayer& m_layer;
@@ -197,6 +200,7 @@ class CMeasViewBase : public QWidget, public CView, public CGenObserver {
   int m_type;
   QTimer m_follow;
   std::function<void()> m_followStep;
+  bool m_onScreen = false;
 };
 
 // A main-window command that the active measurement window runs, enabled as
