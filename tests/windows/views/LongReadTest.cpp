@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QImage>
 #include <algorithm>
 #include <chrono>
 #include <memory>
@@ -207,6 +208,37 @@ TEST_F(LongReadTest, ATaskClosedWhileLoadingStopsTheReadAndTakesNoRows) {
   Paint(v);
   EXPECT_EQ(v.LastMeasNo(), 0);
   EXPECT_EQ(v.Nearest(-1), nullptr);
+}
+
+// On the screen the picture over many rows is made on a thread of its own:
+// the window shows the last one meanwhile, then what a window opened afresh
+// on the same rows shows; a window closed while its picture is on its way
+// goes safely.
+TEST_F(LongReadTest, AShownGraphMakesItsPictureMeanwhileAndThenShowsWhatAFreshOneShows) {
+  CGraphView& v = OpenGraph(1, kRows);
+  ASSERT_TRUE(WaitLoaded(v));
+  v.show();
+  const QImage whole = v.grab().toImage();
+  Show(v, kRows / 2, kRows);
+  ASSERT_TRUE(v.Curve().IsMaking());  // handed over only by the event loop
+  v.grab();  // a paint meanwhile does not make it itself
+  EXPECT_TRUE(v.Curve().IsMaking());
+  QElapsedTimer clock;
+  clock.start();
+  while (v.Curve().IsMaking() && clock.elapsed() < 60000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  ASSERT_FALSE(v.Curve().IsMaking());
+  CGraphView& fresh = OpenGraph(kRows / 2, kRows);
+  ASSERT_TRUE(WaitLoaded(fresh));
+  fresh.show();
+  const QImage half = fresh.grab().toImage();
+  EXPECT_NE(half, whole);
+  EXPECT_EQ(v.grab().toImage(), half);
+
+  Show(fresh, 1, kRows / 2);
+  ASSERT_TRUE(fresh.Curve().IsMaking());
+  views.pop_back();
+  for (int k = 0; k < 5; ++k) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_EQ(v.grab().toImage(), half);
 }
 
 }  // namespace
