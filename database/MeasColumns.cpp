@@ -425,6 +425,17 @@ bool TimeAt(Reader& db, const char* from, long position, platform::CTime* out, i
   return true;
 }
 
+// The time of the last row; false without rows.
+bool LastTime(Reader& db, platform::CTime* out) {
+  Statement& st = db.Query("SELECT [MeasTime] FROM [Meas] ORDER BY [MeasTime] DESC LIMIT 1");
+  st.Execute();
+  if (!st.Fetch()) return false;
+  std::string text;
+  *out = TimeOf(st, 0, text);
+  st.Close();
+  return true;
+}
+
 // The rows before a position that share the time t of its row: the rows a
 // read from t on takes before it.
 long TiesBefore(Reader& db, long position, const platform::CTime& t) {
@@ -665,6 +676,24 @@ bool ReadDirect(const COMeasReadRequest& request, COMeasColumns& out, std::strin
     t1 = interval.GetStartTime();
     t2 = interval.GetEndTime();
   }
+  // A window by number that reaches to the last row, as the numbers tell,
+  // is read to it by time: no walk of the index finds its middle or counts
+  // its first half. Rows past its end, should the numbers be wrong about
+  // that, are cut after the read.
+  long keep = -1;
+  if (any && stopAfter >= 0 && !request.from) {
+    platform::CTime last;
+    char from[20], to[20];
+    platform::db::DateToText(t1, from);
+    if (LastTime(db, &last)) {
+      platform::db::DateToText(last, to);
+      if (stopAfter + 1 >= EstimateRows(db, from, to, false)) {
+        keep = stopAfter;
+        stopAfter = -1;
+        t2 = last;
+      }
+    }
+  }
   if (any) {
     Stretch first;
     platform::db::DateToText(t1, first.from);
@@ -717,6 +746,11 @@ bool ReadDirect(const COMeasReadRequest& request, COMeasColumns& out, std::strin
     }
   }
   if (cancel != nullptr && cancel->load()) return false;
+  if (keep >= 0 && out.Size() > static_cast<size_t>(keep) + 1) {
+    size_t end = static_cast<size_t>(keep) + 1;
+    while (end < out.Size() && out.Time(end) == out.Time(static_cast<size_t>(keep))) ++end;
+    out.DropBack(out.Size() - end);
+  }
   out.SetNumberedByPosition(byPosition);
   // The live measurement, when it is newer than the rows read. After rows it
   // carries the events stored at its time, as a row would (unless a row at

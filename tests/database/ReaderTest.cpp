@@ -255,4 +255,34 @@ TEST_F(ReaderTest, FollowingAnIntervalByNumberKeepsItsRowsWhereTheyAreNumberedBy
   EXPECT_EQ(Pass(b), followTo(44));
 }
 
+// A window by number reaching to the last row, as the numbers tell, is read
+// to it by time; where the numbers tell wrong (a late row numbered low),
+// the rows past its end are cut: it still takes what the record sets take.
+TEST_F(ReaderTest, AnIntervalByNumberTakesTheRecordSetsRowsWhateverTheNumbersTell) {
+  NewTask("numbers");
+  for (int i = 1; i <= 20; ++i) {
+    COMeas m = MakeMeas(base, i / 2, i, static_cast<float>(i));
+    store.Write(m);
+  }
+  store.Close();
+  platform::CDatabase db;
+  db.Open(dbfiles::ConnectString(setup->GetDatabaseName()));
+  db.ExecuteSQL("UPDATE [Meas] SET [MeasNo] = 3 WHERE [MeasNo] = 20");
+  db.Close();
+  for (const auto& [first, last] : {std::pair{1, 10}, std::pair{5, 25}, std::pair{1, 2}, std::pair{12, 19}}) {
+    COMeasInterval interval = IntervalByNumber(first, last);
+    COMeasBuffer read(*context);
+    read.SetInterval(&interval);
+    COMeasLoader loader(*context);
+    loader.SetInterval(&interval);
+    Texts loaded;
+    for (loader.MoveFirst(); !loader.IsEOF(); loader.MoveNext())
+      loaded.push_back(std::to_string(loader.GetCurrent().GetMeasNo()));
+    loader.Close();
+    Texts numbers;
+    for (const std::string& row : Pass(read)) numbers.push_back(row.substr(0, row.find(':')));
+    EXPECT_EQ(numbers, loaded) << first << ".." << last;
+  }
+}
+
 }  // namespace
