@@ -387,6 +387,14 @@ platform::CTime TimeOf(Statement& st, int col, std::string& text) {
   return t;
 }
 
+// The same where the text lies, for rows read by the million.
+time_t TimeIn(Statement& st, int col, std::string& room) {
+  std::string_view text;
+  platform::CTime t(0);
+  if (st.GetTextView(col, &text, &room)) platform::db::DateFromText(text.data(), text.size(), &t);
+  return t.GetTime();
+}
+
 // The rest of an [Event] row after its time, as the record set reads it: the
 // type a byte, the text at most 255 characters.
 template <typename Add>
@@ -570,8 +578,7 @@ void ReadStretch(const COMeasReadRequest& request, Stretch& s, const std::atomic
   // row of their own and are passed over, those at it are the row's.
   std::string text;
   bool eventRow = event.Fetch();
-  time_t eventTime = eventRow ? TimeOf(event, 0, text).GetTime() : 0;
-  const int pressureColumn = request.calibration ? 9 : 8;
+  time_t eventTime = eventRow ? TimeIn(event, 0, text) : 0;
   float values[COMeas::channelCount];
   // A measurement starts with every value 0; the temperature column is the
   // Calibration program's alone.
@@ -580,24 +587,18 @@ void ReadStretch(const COMeasReadRequest& request, Stretch& s, const std::atomic
   time_t stopTime = 0;
   while (meas.Fetch()) {
     if ((++rows & 0x3FFF) == 0 && cancel != nullptr && cancel->load(std::memory_order_relaxed)) return;
-    const time_t t = TimeOf(meas, 0, text).GetTime();
+    const time_t t = TimeIn(meas, 0, text);
     if (s.stopAfter >= 0) {
       if (rows - 1 > s.stopAfter && t > stopTime) break;
       if (rows - 1 == s.stopAfter) stopTime = t;
     }
     int64_t number = 0;
-    double v = 0.0;
+    double v[8];
     meas.GetInt(1, &number);
-    for (int ch = 0; ch < 6; ++ch) {
-      meas.GetDouble(2 + ch, &v);
-      values[ch] = static_cast<float>(v);
-    }
-    if (request.calibration) {
-      meas.GetDouble(8, &v);
-      values[COMeas::chTemperature] = static_cast<float>(v);
-    }
-    meas.GetDouble(pressureColumn, &v);
-    values[COMeas::chPressure] = static_cast<float>(v);
+    meas.GetDoubles(2, request.calibration ? 8 : 7, v);
+    for (int ch = 0; ch < 6; ++ch) values[ch] = static_cast<float>(v[ch]);
+    if (request.calibration) values[COMeas::chTemperature] = static_cast<float>(v[6]);
+    values[COMeas::chPressure] = static_cast<float>(v[request.calibration ? 7 : 6]);
     s.rows.Append(static_cast<int>(number), t, values);
     while (eventRow && eventTime <= t) {
       if (eventTime == t)
@@ -605,7 +606,7 @@ void ReadStretch(const COMeasReadRequest& request, Stretch& s, const std::atomic
           s.rows.AddEvent(type, eventText, value);
         });
       eventRow = event.Fetch();
-      if (eventRow) eventTime = TimeOf(event, 0, text).GetTime();
+      if (eventRow) eventTime = TimeIn(event, 0, text);
     }
   }
   s.ok = true;

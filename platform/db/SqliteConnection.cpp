@@ -166,6 +166,20 @@ class SqliteStatement : public Statement {
     return *value != 0.0 || sqlite3_column_type(m_stmt, col) != SQLITE_NULL;
   }
 
+  void GetDoubles(int first, int count, double* values) override {
+    for (int k = 0; k < count; ++k) values[k] = sqlite3_column_double(m_stmt, first + k);
+  }
+
+  bool GetTextView(int col, std::string_view* value, std::string* room) override {
+    if (!m_utf8) return Statement::GetTextView(col, value, room);
+    sqlite3_value* v = sqlite3_column_value(m_stmt, col);
+    if (sqlite3_value_type(v) != SQLITE_TEXT) return Statement::GetTextView(col, value, room);
+    // Its bytes as they lie, as GetText reads them.
+    const auto* bytes = static_cast<const char*>(sqlite3_value_blob(v));
+    *value = std::string_view(bytes ? bytes : "", static_cast<size_t>(sqlite3_value_bytes(v)));
+    return true;
+  }
+
   bool GetText(int col, std::string* value) override {
     // One call for the column, the rest on its value: a text is read by the
     // hundred thousand, and each call of the column interface costs its own

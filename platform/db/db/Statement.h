@@ -47,6 +47,18 @@ class Statement {
   // is then in *text.
   enum class Cell { kNull, kValue, kInvalid };
   virtual Cell GetTimestamp(int col, Timestamp* value, std::string* text) = 0;
+  // Columns first to first + count - 1 as doubles (NULL reads 0): a row of
+  // numbers read by the million takes one call, not one a column.
+  virtual void GetDoubles(int first, int count, double* values) {
+    for (int k = 0; k < count; ++k) GetDouble(first + k, &values[k]);
+  }
+  // Column col's text where it lies, until the next Fetch, or read into
+  // *room where it lies nowhere to be pointed at; false for NULL.
+  virtual bool GetTextView(int col, std::string_view* value, std::string* room) {
+    const bool got = GetText(col, room);
+    *value = *room;
+    return got;
+  }
 
   // The ODBC statement handle for a catalogue call, whose result is then
   // fetched as any other; null on a connection that does not use ODBC.
