@@ -466,6 +466,10 @@ COValueConverter::COValueConverter(DataContext& context, int channel, int unit)
     m_kind = kPressure;
   }
   if (m_kind == kGas || m_kind == kWater) m_normTemp = NormTempC(context);
+  if (m_kind == kGas)
+    m_gas.emplace(COConcUnit(COConcUnit::ppm), COConcUnit(m_unit), m_mw, m_normTemp, kNormPressure);
+  if (m_kind == kWater)
+    m_water.emplace(COHumiUnit(COConcUnit::ppm), COHumiUnit(m_unit), m_tempUnit, m_normTemp, kNormPressure);
   m_same = (m_kind == kGas && m_unit == COConcUnit::ppm) ||
            (m_kind == kPressure && (m_unit == COPresUnit::hpa || m_unit == COPresUnit::mbar));
 }
@@ -479,9 +483,9 @@ MeasValue COValueConverter::ConvertValue(float v) const {
     case kPressure:
       return COPresUnit(COPresUnit::hpa).Convert(COPresUnit(m_unit), v);
     case kGas:
-      return COConcUnit(COConcUnit::ppm).Convert(COConcUnit(m_unit), v, m_mw, m_normTemp, kNormPressure);
+      return (*m_gas)(v);
     case kWater: {
-      const float r = COHumiUnit(COConcUnit::ppm).Convert(COHumiUnit(m_unit), m_tempUnit, v, m_normTemp, kNormPressure);
+      const float r = (*m_water)(v);
       return r == -153.95f ? MeasValue() : MeasValue(r);
     }
     default:

@@ -4,6 +4,7 @@
 // the cursors. The data part lives here, for the window store, the alarms and
 // the measurement reader; the windows add the drawing and the statistics pass.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -278,6 +279,9 @@ class COValueConverter {
   Kind m_kind = kNone;
   // The value stays as it is stored (ppm to ppm, hPa to hPa...).
   bool m_same = false;
+  // A gas's or the water vapour's conversion, worked out once.
+  std::optional<COConcUnit::Conversion> m_gas;
+  std::optional<COHumiUnit::Conversion> m_water;
   int m_channel;
   int m_unit;
   float m_mw = 0.0f;

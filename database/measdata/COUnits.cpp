@@ -130,31 +130,40 @@ std::string COConcUnit::GetText() const { return TextOf(kConcTexts, m_unit); }
 
 float COConcUnit::Convert(const COConcUnit& target, float value, float mw, float temperature,
                           float pressure) const {
+  return Conversion(*this, target, mw, temperature, pressure)(value);
+}
+
+COConcUnit::Conversion::Conversion(const COConcUnit& from, const COConcUnit& to, float mw, float temperature,
+                                   float pressure)
+    : m_to(to.m_unit) {
   // Mass units meet in mg/m³, volume units in ppm; the gas law joins the two.
-  const bool fromVolume = IsVolumeKind(m_unit);
-  double base = value;
-  switch (m_unit) {
+  switch (from.m_unit) {
     case g_m3:
-      base *= 1000.0;
+      m_from = 1000.0;
       break;
     case ug_m3:
-      base *= 0.001;
+    case ppb:
+      m_from = 0.001;
       break;
     case volpercent:
-      base *= 10000.0;
-      break;
-    case ppb:
-      base *= 0.001;
+      m_from = 10000.0;
       break;
     default:  // mg/m³, ppm, and any other kind taken as mg/m³
       break;
   }
-  const bool toVolume = IsVolumeKind(target.m_unit);
+  const bool fromVolume = IsVolumeKind(from.m_unit);
+  const bool toVolume = IsVolumeKind(to.m_unit);
   const double molarVolume = kGasConstant * (static_cast<double>(temperature) + kZeroCelsius);
-  const double massPerPpm = static_cast<double>(mw) * pressure * 1000.0 / molarVolume;
-  if (fromVolume && !toVolume) base *= massPerPpm;
-  if (!fromVolume && toVolume) base /= massPerPpm;
-  switch (target.m_unit) {
+  m_mass = static_cast<double>(mw) * pressure * 1000.0 / molarVolume;
+  m_gas = fromVolume && !toVolume ? 1 : !fromVolume && toVolume ? -1 : 0;
+}
+
+float COConcUnit::Conversion::operator()(float value) const {
+  double base = value;
+  base *= m_from;
+  if (m_gas > 0) base *= m_mass;
+  if (m_gas < 0) base /= m_mass;
+  switch (m_to) {
     case g_m3:
       return static_cast<float>(base * 0.001);
     case mg_m3:
@@ -183,18 +192,39 @@ std::string COHumiUnit::GetText(const COTempUnit& tempUnit) const {
 
 float COHumiUnit::Convert(const COHumiUnit& target, const COTempUnit& tempUnit, float value,
                           float temperature, float pressure) const {
-  const float rounded = std::trunc(temperature + 0.5f);
-  const double t = rounded + kZeroCelsius;
-  const COConcUnit mgUnit(COConcUnit::mg_m3);
+  return Conversion(*this, target, tempUnit, temperature, pressure)(value);
+}
+
+namespace {
+
+float RoundedTemperature(float temperature) { return std::trunc(temperature + 0.5f); }
+
+}  // namespace
+
+COHumiUnit::Conversion::Conversion(const COHumiUnit& from, const COHumiUnit& to, const COTempUnit& tempUnit,
+                                   float temperature, float pressure)
+    : m_from(from.m_unit),
+      m_to(to.m_unit),
+      m_tempUnit(tempUnit),
+      m_rounded(RoundedTemperature(temperature)),
+      m_t(m_rounded + kZeroCelsius),
+      m_toMg(COConcUnit(from.m_unit >= 0 && from.m_unit < COConcUnit::count ? from.m_unit : COConcUnit::mg_m3),
+             COConcUnit(COConcUnit::mg_m3), static_cast<float>(kWaterMW), m_rounded, pressure),
+      m_fromMg(COConcUnit(COConcUnit::mg_m3),
+               COConcUnit(to.m_unit >= 0 && to.m_unit < COConcUnit::count ? to.m_unit : COConcUnit::mg_m3),
+               static_cast<float>(kWaterMW), m_rounded, pressure) {}
+
+float COHumiUnit::Conversion::operator()(float value) const {
+  const double t = m_t;
   double mg;
-  switch (m_unit) {
+  switch (m_from) {
     case 0:
     case 1:
     case 2:
     case 3:
     case 4:
     case 5:
-      mg = COConcUnit(m_unit).Convert(mgUnit, value, static_cast<float>(kWaterMW), rounded, pressure);
+      mg = m_toMg(value);
       break;
     case dewPoint: {
       const Magnus m = value >= 0.0f ? kWater : kIce;
@@ -212,7 +242,7 @@ float COHumiUnit::Convert(const COHumiUnit& target, const COTempUnit& tempUnit, 
       mg = value;
       break;
   }
-  switch (target.m_unit) {
+  switch (m_to) {
     case 0:
       return static_cast<float>(mg * 0.001);
     case 1:
@@ -222,8 +252,7 @@ float COHumiUnit::Convert(const COHumiUnit& target, const COTempUnit& tempUnit, 
     case 3:
     case 4:
     case 5:
-      return mgUnit.Convert(COConcUnit(target.m_unit), static_cast<float>(mg), static_cast<float>(kWaterMW),
-                            rounded, pressure);
+      return m_fromMg(static_cast<float>(mg));
     case dewPoint: {
       double td = -159.0;
       if (mg > 0.0) {
@@ -231,7 +260,7 @@ float COHumiUnit::Convert(const COHumiUnit& target, const COTempUnit& tempUnit, 
         const Magnus m = x > 0.0 && x < kIce.a ? kWater : kIce;
         td = m.b * x / (m.a - x);
       }
-      return COTempUnit(COTempUnit::celsius).Convert(tempUnit, static_cast<float>(td));
+      return COTempUnit(COTempUnit::celsius).Convert(m_tempUnit, static_cast<float>(td));
     }
     case kpa:
       return static_cast<float>(mg * kGasConstant * t / (kWaterMW * 1e9));

@@ -74,6 +74,19 @@ class COConcUnit : public COUnitBase {
   // Between the mass and the volume units by the gas law, at the given
   // molecular weight, temperature (°C) and pressure (kPa).
   float Convert(const COConcUnit& target, float value, float mw, float temperature, float pressure) const;
+  // The same conversion with what does not depend on the value worked out
+  // once, for converting many values alike.
+  class Conversion {
+   public:
+    Conversion(const COConcUnit& from, const COConcUnit& to, float mw, float temperature, float pressure);
+    float operator()(float value) const;
+
+   private:
+    double m_from = 1.0;  // the source unit to mg/m³ or ppm
+    int m_gas = 0;        // 1 times, -1 divided by the mass of a ppm
+    double m_mass = 1.0;
+    int m_to;             // the target unit
+  };
 };
 
 // Water vapour: 0 to 5 as COConcUnit, 6 dew point, 7 kPa, 8 Pa.
@@ -88,6 +101,20 @@ class COHumiUnit : public COUnitBase {
   // and pressure (kPa) are those of the air.
   float Convert(const COHumiUnit& target, const COTempUnit& tempUnit, float value, float temperature,
                 float pressure) const;
+  // The same conversion worked out once for many values.
+  class Conversion {
+   public:
+    Conversion(const COHumiUnit& from, const COHumiUnit& to, const COTempUnit& tempUnit, float temperature,
+               float pressure);
+    float operator()(float value) const;
+
+   private:
+    int m_from, m_to;
+    COTempUnit m_tempUnit;
+    float m_rounded;  // the air's temperature to the degree
+    double m_t;       // the same in kelvin
+    COConcUnit::Conversion m_toMg, m_fromMg;
+  };
 };
 
 void FillTempUnitCombo(platform::IComboBox& combo);
