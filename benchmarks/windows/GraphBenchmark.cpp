@@ -3,15 +3,16 @@
 // rounds:
 // - opening it: reading the rows, the statistics pass, the first paint at
 //   1600 × 1000; besides, the longest stretch the user-interface thread was
-//   busy meanwhile, the first paint apart (ui_block_ms);
+//   busy meanwhile, the hand-over of the rows read off it among them, the
+//   first paint apart (ui_block_ms), and that first paint (paint_ms);
 // - the repaint after a cursor moved;
 // - following a running task that samples every 10 ms, beside the same
 //   samples with no window open: the user-interface thread's processor time
 //   per sample (ui_ms_per_sample) and its busy stretches, the longest
 //   (block_max_ms) and the median of each second's longest (block_median_ms);
-//   once with the interval by time, which reads only what a follow added,
-//   and once by number, which reads the whole interval off the thread and
-//   hands the rows over.
+//   once with the interval by time and once by number; both read only what
+//   a follow added (by number, the rows being numbered by their places), and
+//   a shown graph makes its picture off the thread.
 //
 //   build/bin/windows_benchmarks
 //   KOVO_BENCH_MEASUREMENTS=4000000 KOVO_BENCH_ROUNDS=7 build-rel/bin/windows_benchmarks
@@ -224,7 +225,10 @@ void OpenWindow(benchmark::State& state) {
     busy.Begin();
     std::unique_ptr<CGraphView> view = f.Open();
     busy.End();
+    QElapsedTimer paint;
+    paint.start();
     Paint(*view);
+    state.counters["paint_ms"] = paint.nsecsElapsed() / 1e6;
     state.counters["ui_block_ms"] = busy.Longest();
     if (view->LastMeasNo() != kMeasurements) state.SkipWithError("not every measurement was drawn");
     state.PauseTiming();
