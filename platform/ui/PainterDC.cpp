@@ -65,17 +65,22 @@ void CPainterDC::ApplyFont() {
   m_fontApplied = true;
 }
 
-const QStaticText& CPainterDC::Prepared(const QString& text) {
+const QStaticText* CPainterDC::Repeated(const QString& text) {
   const QFont& font = m_painter->font();
-  for (Line& l : m_lines)
-    if (l.text == text && l.font == font) return l.prepared;
+  for (Line& l : m_lines) {
+    if (l.text != text || !(l.font == font)) continue;
+    if (!l.ready) {
+      l.prepared.setText(text);
+      l.prepared.setTextFormat(Qt::PlainText);
+      l.prepared.setPerformanceHint(QStaticText::AggressiveCaching);
+      l.prepared.prepare(m_painter->transform(), font);
+      l.ready = true;
+    }
+    return &l.prepared;
+  }
   if (m_lines.size() >= 16) m_lines.erase(m_lines.begin());
-  Line l{text, font, QStaticText(text)};
-  l.prepared.setTextFormat(Qt::PlainText);
-  l.prepared.setPerformanceHint(QStaticText::AggressiveCaching);
-  l.prepared.prepare(m_painter->transform(), font);
-  m_lines.push_back(std::move(l));
-  return m_lines.back().prepared;
+  m_lines.push_back(Line{text, font, QStaticText(), false});
+  return nullptr;
 }
 
 bool CPainterDC::LineTo(int x, int y) {
@@ -106,11 +111,14 @@ int CPainterDC::DrawText(const std::string& text, CRect* rect, unsigned format) 
     return bound.height();
   }
   QRect bound;
-  if (m_bkMode != platform::OPAQUE && (format & platform::DT_SINGLELINE) && !(format & platform::DT_WORDBREAK)) {
+  const QStaticText* repeated = nullptr;
+  if (m_bkMode != platform::OPAQUE && (format & platform::DT_SINGLELINE) && !(format & platform::DT_WORDBREAK))
+    repeated = Repeated(t);
+  if (repeated != nullptr) {
     // A line of text laid out once and drawn wherever it comes again: a
     // graph over a long task may carry the same label on every pixel
     // column. Placed in the box as drawText places it.
-    const QStaticText& line = Prepared(t);
+    const QStaticText& line = *repeated;
     const QSizeF size = line.size();
     qreal x = r.x(), y = r.y();
     if (flags & Qt::AlignHCenter) x += (r.width() - size.width()) / 2;

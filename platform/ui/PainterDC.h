@@ -43,14 +43,18 @@ class CPainterDC : public CDC {
   CPen m_appliedPen;
   bool m_fontApplied = false;
   platform::LOGFONT m_appliedFont;
-  // Lines of text laid out in the painter's font, the last few drawn.
+  // The last few lines of text drawn, each laid out in the painter's font
+  // once it comes again.
   struct Line {
     QString text;
     QFont font;
     QStaticText prepared;
+    bool ready;
   };
   std::vector<Line> m_lines;
-  const QStaticText& Prepared(const QString& text);
+  // The line laid out, when the text was drawn in this font before; null
+  // the first time.
+  const QStaticText* Repeated(const QString& text);
 };
 
 }  // namespace platform

@@ -32,6 +32,31 @@ std::string Describe(const COMeas& m) {
   return s;
 }
 
+// Every figure of a pass the same to the bit: the axes' limits, the
+// channels' means, the cursors' measurements and each column's statistics.
+void ExpectSameFigures(COMeasInterval& a, COMeasInterval& b) {
+  for (int axis = 0; axis < 2; ++axis) {
+    EXPECT_EQ(a.GetDataMin(axis), b.GetDataMin(axis)) << axis;
+    EXPECT_EQ(a.GetDataMax(axis), b.GetDataMax(axis)) << axis;
+  }
+  for (int ch = 0; ch < 7; ++ch) EXPECT_EQ(a.GetChannelMean(ch), b.GetChannelMean(ch)) << ch;
+  EXPECT_EQ(Describe(*a.GetLeftCursorMeas()),
+            Describe(*b.GetLeftCursorMeas()));
+  EXPECT_EQ(Describe(*a.GetRightCursorMeas()),
+            Describe(*b.GetRightCursorMeas()));
+  ASSERT_EQ(a.GetColumns().size(), b.GetColumns().size());
+  for (size_t c = 0; c < a.GetColumns().size(); ++c) {
+    const COMeasStatistics& x = a.GetColumns()[c].GetStatistics();
+    const COMeasStatistics& y = b.GetColumns()[c].GetStatistics();
+    EXPECT_EQ(x.m_count, y.m_count) << c;
+    EXPECT_EQ(x.GetMinimum(), y.GetMinimum()) << c;
+    EXPECT_EQ(x.GetMaximum(), y.GetMaximum()) << c;
+    EXPECT_EQ(x.GetAverage(), y.GetAverage()) << c;
+    EXPECT_EQ(x.GetStdDev(), y.GetStdDev()) << c;
+    EXPECT_EQ(x.GetSlope(), y.GetSlope()) << c;
+  }
+}
+
 class MeasColumnsTest : public DataTest {
  protected:
   // Measurements at two a second for a while with gaps, absent and NULL
@@ -175,23 +200,7 @@ TEST_F(MeasColumnsTest, AStatisticsPassOverTheColumnsGivesEveryFigureOfOneOverTh
       b.LoadData(NewRead(interval));
       for (COMeasInterval* other : {&b, &moved}) {
         SCOPED_TRACE(other == &b ? "one pass" : "cursors moved");
-        for (int axis = 0; axis < 2; ++axis) {
-          EXPECT_EQ(a.GetDataMin(axis), other->GetDataMin(axis));
-          EXPECT_EQ(a.GetDataMax(axis), other->GetDataMax(axis));
-        }
-        for (int ch = 0; ch < 7; ++ch) EXPECT_EQ(a.GetChannelMean(ch), other->GetChannelMean(ch)) << ch;
-        EXPECT_EQ(Describe(*a.GetLeftCursorMeas()), Describe(*other->GetLeftCursorMeas()));
-        EXPECT_EQ(Describe(*a.GetRightCursorMeas()), Describe(*other->GetRightCursorMeas()));
-        for (size_t c = 0; c < a.GetColumns().size(); ++c) {
-          const COMeasStatistics& x = a.GetColumns()[c].GetStatistics();
-          const COMeasStatistics& y = other->GetColumns()[c].GetStatistics();
-          EXPECT_EQ(x.m_count, y.m_count) << c;
-          EXPECT_EQ(x.GetMinimum(), y.GetMinimum()) << c;
-          EXPECT_EQ(x.GetMaximum(), y.GetMaximum()) << c;
-          EXPECT_EQ(x.GetAverage(), y.GetAverage()) << c;
-          EXPECT_EQ(x.GetStdDev(), y.GetStdDev()) << c;
-          EXPECT_EQ(x.GetSlope(), y.GetSlope()) << c;
-        }
+        ExpectSameFigures(a, *other);
       }
     }
   }
@@ -272,30 +281,13 @@ TEST_F(MeasColumnsTest, AFollowedIntervalOfManyRowsGivesTheFiguresOfAFreshRead) 
     ASSERT_EQ(rows.Size(), freshRows.Size());
     for (size_t i = 0; i < rows.Size(); ++i)
       ASSERT_EQ(Describe(rows.Row(i)), Describe(freshRows.Row(i))) << "row " << i;
-    for (int axis = 0; axis < 2; ++axis) {
-      EXPECT_EQ(moving.GetDataMin(axis), fresh.GetDataMin(axis)) << axis;
-      EXPECT_EQ(moving.GetDataMax(axis), fresh.GetDataMax(axis)) << axis;
-    }
-    for (int ch = 0; ch < 7; ++ch) {
-      // The temperature column is the Calibration program's alone.
-      if (ch != COMeas::chTemperature) {
-        EXPECT_NE(fresh.GetChannelMean(ch), COMeasInterval::kNoMean) << ch;
-      }
-      EXPECT_EQ(moving.GetChannelMean(ch), fresh.GetChannelMean(ch)) << ch;
-    }
-    EXPECT_EQ(Describe(*moving.GetLeftCursorMeas()), Describe(*fresh.GetLeftCursorMeas()));
-    EXPECT_EQ(Describe(*moving.GetRightCursorMeas()), Describe(*fresh.GetRightCursorMeas()));
-    for (size_t c = 0; c < moving.GetColumns().size(); ++c) {
-      const COMeasStatistics& x = moving.GetColumns()[c].GetStatistics();
-      const COMeasStatistics& y = fresh.GetColumns()[c].GetStatistics();
-      EXPECT_GT(y.m_count, 0u) << c;
-      EXPECT_EQ(x.m_count, y.m_count) << c;
-      EXPECT_EQ(x.GetMinimum(), y.GetMinimum()) << c;
-      EXPECT_EQ(x.GetMaximum(), y.GetMaximum()) << c;
-      EXPECT_EQ(x.GetAverage(), y.GetAverage()) << c;
-      EXPECT_EQ(x.GetStdDev(), y.GetStdDev()) << c;
-      EXPECT_EQ(x.GetSlope(), y.GetSlope()) << c;
-    }
+    // Figures there are: means of channels measured (the temperature
+    // column is the Calibration program's alone), statistics between the
+    // cursors.
+    for (int ch = 0; ch < 7; ++ch)
+      if (ch != COMeas::chTemperature) EXPECT_NE(fresh.GetChannelMean(ch), COMeasInterval::kNoMean) << ch;
+    for (const CColumn& c : fresh.GetColumns()) EXPECT_GT(c.GetStatistics().m_count, 0u);
+    ExpectSameFigures(moving, fresh);
   };
   expectFresh();
   // Steps of a row or two (the last second read again), of more rows than

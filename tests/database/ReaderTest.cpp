@@ -44,6 +44,16 @@ class ReaderTest : public DataTest {
     return out;
   }
   using Texts = std::vector<std::string>;
+  // A task measuring two a second: measurements numbered up to upTo, each
+  // channel holding its number.
+  void MeasureTwoASecond(int upTo) {
+    while (m_measured < upTo) {
+      ++m_measured;
+      COMeas m = MakeMeas(base, m_measured / 2, 0, static_cast<float>(m_measured));
+      store.Write(m);
+    }
+  }
+  int m_measured = 0;
 
   platform::CTime base{2024, 5, 6, 10, 0, 0};
   kovo::test::ObserverSteps store{*context};
@@ -143,14 +153,7 @@ TEST_F(ReaderTest, TheLiveMeasurementFollowsTheStoredOnesWhileATaskRuns) {
 // A task measuring two a second; a follow must give what a fresh read gives.
 TEST_F(ReaderTest, FollowingAMovingIntervalKeepsItsRowsAndReadsWhatWasAdded) {
   NewTask("follow");
-  int number = 0;
-  auto measure = [&](int upTo) {
-    while (number < upTo) {
-      ++number;
-      COMeas m = MakeMeas(base, number / 2, 0, static_cast<float>(number));
-      store.Write(m);
-    }
-  };
+  auto measure = [&](int upTo) { MeasureTwoASecond(upTo); };
   measure(20);  // seconds 0..10
   COMeasInterval followed = ByTime(2, 6);
   COMeasBuffer b(*context);
@@ -207,14 +210,7 @@ TEST_F(ReaderTest, FollowingAMovingIntervalKeepsItsRowsAndReadsWhatWasAdded) {
 // not read again, and a follow gives what a fresh read gives.
 TEST_F(ReaderTest, FollowingAnIntervalByNumberKeepsItsRowsWhereTheyAreNumberedByPlace) {
   NewTask("follow");
-  int number = 0;
-  auto measure = [&](int upTo) {
-    while (number < upTo) {
-      ++number;
-      COMeas m = MakeMeas(base, number / 2, 0, static_cast<float>(number));
-      store.Write(m);
-    }
-  };
+  auto measure = [&](int upTo) { MeasureTwoASecond(upTo); };
   measure(30);
   COMeasInterval followed = IntervalByNumber(5, 24);
   COMeasBuffer b(*context);

@@ -65,6 +65,23 @@ std::vector<std::string> Texts(const std::vector<std::string>& calls) {
 
 class GraphAxisTest : public DataTest {
  protected:
+  // Measurements 1 to n by number, the left axis fixed from 0 to 100, gas A
+  // in ppm on it the only curve.
+  void GasAOverMany(COMeasInterval& in, int n) {
+    in.SetMeasMode(COMeasInterval::kByNumber);
+    in.MoveTo(platform::CTime(), n);
+    in.SetLength(n);
+    in.SetAutoScaleMode(0, 2);
+    in.SetScaleMin(0, 0.0f);
+    in.SetScaleMax(0, 100.0f);
+    in.GetColumns().clear();
+    CColumn a(*context);
+    a.SetChannel(0);
+    a.SetAxis(0);
+    a.SetUnit(COConcUnit::ppm);
+    a.SetSequence(&context->ActiveSequence(), &in);
+    in.GetColumns().push_back(a);
+  }
   // The left axis fixed from min to max.
   COMeasInterval Fixed(float min, float max) {
     COMeasInterval i(*context);
@@ -362,20 +379,8 @@ TEST_F(GraphAxisTest, CurvesThroughManyMeasurementsKeepTheirPicture) {
   };
 
   COMeasInterval in(*context);
-  in.SetMeasMode(COMeasInterval::kByNumber);
-  in.MoveTo(platform::CTime(), n);
-  in.SetLength(n);
-  in.SetAutoScaleMode(0, 2);
-  in.SetScaleMin(0, 0.0f);
-  in.SetScaleMax(0, 100.0f);
+  GasAOverMany(in, n);
   in.SetChannelShown(0, true);  // the comments' markers
-  in.GetColumns().clear();
-  CColumn a(*context);
-  a.SetChannel(0);
-  a.SetAxis(0);
-  a.SetUnit(COConcUnit::ppm);
-  a.SetSequence(&context->ActiveSequence(), &in);
-  in.GetColumns().push_back(a);
   for (const auto& [what, make] : shapes) {
     SCOPED_TRACE(what);
     std::vector<COMeas> ms(n);
@@ -454,19 +459,7 @@ TEST_F(GraphAxisTest, CurvesThroughManyMeasurementsKeepTheirPicture) {
 TEST_F(GraphAxisTest, MarkersOnEveryMeasurementAreDrawnOncePerPixelColumn) {
   const int n = 20000, cx = 200, cy = 150;
   COMeasInterval in(*context);
-  in.SetMeasMode(COMeasInterval::kByNumber);
-  in.MoveTo(platform::CTime(), n);
-  in.SetLength(n);
-  in.SetAutoScaleMode(0, 2);
-  in.SetScaleMin(0, 0.0f);
-  in.SetScaleMax(0, 100.0f);
-  in.GetColumns().clear();
-  CColumn a(*context);
-  a.SetChannel(0);
-  a.SetAxis(0);
-  a.SetUnit(COConcUnit::ppm);
-  a.SetSequence(&context->ActiveSequence(), &in);
-  in.GetColumns().push_back(a);
+  GasAOverMany(in, n);
   std::vector<COMeas> ms(n);
   for (int i = 0; i < n; ++i) {
     ms[i].SetMeasNo(i + 1);
