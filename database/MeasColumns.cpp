@@ -73,15 +73,15 @@ COMeasColumns::ChannelSums COMeasColumns::SumChannels() const {
   ChannelSums total;
   std::vector<BlockSums> summed;
   size_t cached = 0;
-  const size_t size = m_numbers.size();
+  const size_t size = m_numbers.End();
   for (size_t i = m_begin; i < size;) {
     // The rows of the block that row i starts.
     const int block = MeanBlockOf(m_numbers[i]);
     size_t end = i + 1;
     if (m_numbersRise) {
       const int last = block * kMeanBlock + (kMeanBlock - 1);
-      end = static_cast<size_t>(std::upper_bound(m_numbers.begin() + static_cast<std::ptrdiff_t>(i), m_numbers.end(), last) -
-                                m_numbers.begin());
+      const int* from = m_numbers.From(i);
+      end = i + static_cast<size_t>(std::upper_bound(from, from + (size - i), last) - from);
     } else {
       while (end < size && MeanBlockOf(m_numbers[end]) == block) ++end;
     }
@@ -91,10 +91,10 @@ COMeasColumns::ChannelSums COMeasColumns::SumChannels() const {
     } else {
       BlockSums b{i, end, {}};
       for (int ch = 0; ch < 7; ++ch) {
-        const float* v = m_values[ch].data();
+        const float* v = m_values[ch].From(i);
         double sum = 0.0;
         long count = 0;
-        for (size_t r = i; r < end; ++r) {
+        for (size_t r = 0; r < end - i; ++r) {
           if (!COMeas::IsStoredValueValid(ch, v[r])) continue;
           sum += v[r];
           ++count;
@@ -130,13 +130,13 @@ void COMeasColumns::Reserve(size_t rows) {
   // and moving every row to a larger array would hold it up. Room that is
   // never used is address space, not memory.
   const size_t room = 2 * rows + 4096;
-  m_numbers.reserve(m_numbers.size() + room);
-  m_times.reserve(m_times.size() + room);
-  for (auto& v : m_values) v.reserve(v.size() + room);
+  m_numbers.Reserve(room);
+  m_times.Reserve(room);
+  for (auto& v : m_values) v.Reserve(room);
 }
 
 void COMeasColumns::Append(int number, time_t time, const float (&values)[COMeas::channelCount]) {
-  if (m_numbers.size() > m_begin) {
+  if (m_numbers.End() > m_begin) {
     if (number < m_numbers.back()) m_numbersRise = false;
     if (number != m_numbers.back() + 1) m_numbersConsecutive = false;
     if (time < m_times.back()) m_timesRise = false;
@@ -158,14 +158,14 @@ void COMeasColumns::Append(const COMeasColumns& other) {
   if (!other.m_numbersRise || (!Empty() && other.Number(0) < m_numbers.back())) m_numbersRise = false;
   if (!other.m_numbersConsecutive || (!Empty() && other.Number(0) != m_numbers.back() + 1)) m_numbersConsecutive = false;
   if (!other.m_timesRise || (!Empty() && other.Time(0) < m_times.back())) m_timesRise = false;
-  const size_t offset = m_numbers.size();
-  m_numbers.insert(m_numbers.end(), other.Numbers(), other.Numbers() + other.Size());
-  m_times.insert(m_times.end(), other.Times(), other.Times() + other.Size());
+  const size_t offset = m_numbers.End();
+  m_numbers.Append(other.Numbers(), other.Size());
+  m_times.Append(other.Times(), other.Size());
   for (int ch = 0; ch < COMeas::channelCount; ++ch)
-    m_values[ch].insert(m_values[ch].end(), other.Values(ch), other.Values(ch) + other.Size());
+    m_values[ch].Append(other.Values(ch), other.Size());
   for (size_t e = 0; e < other.EventCount(); ++e) {
     AddEvent(other.EventType(e), other.EventText(e), other.EventValue(e));
-    m_eventRows.back() = static_cast<uint32_t>(offset + other.EventRow(e));
+    m_eventRows.back() = offset + other.EventRow(e);
   }
 }
 
@@ -186,15 +186,15 @@ void COMeasColumns::AddEvent(int type, std::string_view text, float value) {
     m_recentTexts[m_recentNext] = id;
     m_recentNext = (m_recentNext + 1) % std::size(m_recentTexts);
   }
-  m_eventRows.push_back(static_cast<uint32_t>(m_numbers.size() - 1));
+  m_eventRows.push_back(m_numbers.End() - 1);
   m_events.push_back({id, type, value});
 }
 
 void COMeasColumns::Clear() {
   m_begin = 0;
-  m_numbers.clear();
-  m_times.clear();
-  for (auto& v : m_values) v.clear();
+  m_numbers.Clear();
+  m_times.Clear();
+  for (auto& v : m_values) v.Clear();
   m_numbersRise = true;
   m_timesRise = true;
   m_numbersConsecutive = true;
@@ -211,35 +211,41 @@ void COMeasColumns::DropFront(size_t n) {
   n = std::min(n, Size());
   m_begin += n;
   m_eventBegin += FirstEventFrom(0);
-  // The space before the first row is given back once it is the larger part,
-  // so that following a task moves each row a few times at most.
-  if (m_begin < 4096 || m_begin < Size()) return;
-  const size_t cut = m_begin;
-  m_eventRows.erase(m_eventRows.begin(), m_eventRows.begin() + static_cast<std::ptrdiff_t>(m_eventBegin));
-  m_events.erase(m_events.begin(), m_events.begin() + static_cast<std::ptrdiff_t>(m_eventBegin));
-  m_eventBegin = 0;
-  for (uint32_t& r : m_eventRows) r -= static_cast<uint32_t>(cut);
-  const auto at = static_cast<std::ptrdiff_t>(cut);
-  m_numbers.erase(m_numbers.begin(), m_numbers.begin() + at);
-  m_times.erase(m_times.begin(), m_times.begin() + at);
-  for (auto& v : m_values) v.erase(v.begin(), v.begin() + at);
-  m_begin = 0;
-  std::vector<BlockSums> kept;
-  for (BlockSums b : m_blockSums) {
-    if (b.begin < cut) continue;
-    b.begin -= cut;
-    b.end -= cut;
-    kept.push_back(b);
+  GiveBackSpace();
+}
+
+void COMeasColumns::GiveBackSpace() {
+  // The space of the rows gone goes back once it is a third of a column,
+  // so that following a task moves each row a few times at most; a column
+  // a step, so that a step moves one column, not all of them, and the last
+  // is moved before it outgrows the room the read made.
+  if (m_eventBegin >= 4096 && m_eventBegin >= m_eventRows.size() - m_eventBegin) {
+    m_eventRows.erase(m_eventRows.begin(), m_eventRows.begin() + static_cast<std::ptrdiff_t>(m_eventBegin));
+    m_events.erase(m_events.begin(), m_events.begin() + static_cast<std::ptrdiff_t>(m_eventBegin));
+    m_eventBegin = 0;
+    return;
   }
-  m_blockSums = std::move(kept);
+  // The column that gave back least.
+  size_t base = m_numbers.Base();
+  std::function<void()> giveBack = [this] { m_numbers.GiveBack(m_begin); };
+  if (m_times.Base() < base) {
+    base = m_times.Base();
+    giveBack = [this] { m_times.GiveBack(m_begin); };
+  }
+  for (auto& v : m_values) {
+    if (v.Base() >= base) continue;
+    base = v.Base();
+    giveBack = [this, &v] { v.GiveBack(m_begin); };
+  }
+  if (2 * (m_begin - base) >= std::max<size_t>(8192, Size())) giveBack();
 }
 
 void COMeasColumns::DropBack(size_t n) {
   n = std::min(n, Size());
-  const size_t end = m_numbers.size() - n;
-  m_numbers.resize(end);
-  m_times.resize(end);
-  for (auto& v : m_values) v.resize(end);
+  const size_t end = m_numbers.End() - n;
+  m_numbers.CutAt(end);
+  m_times.CutAt(end);
+  for (auto& v : m_values) v.CutAt(end);
   while (m_eventRows.size() > m_eventBegin && m_eventRows.back() >= end) {
     m_eventRows.pop_back();
     m_events.pop_back();
@@ -250,8 +256,9 @@ void COMeasColumns::DropBack(size_t n) {
 // --- converted values ---
 
 void COConvertedValues::Summarize(Column& c, size_t from) {
-  const size_t n = c.values.size();
-  const float* v = c.values.data();
+  const size_t n = c.values.End() - c.values.Base();
+  const float* v = c.values.From(c.values.Base());
+  from -= c.values.Base();
   c.small.resize((n + kSmall - 1) / kSmall);
   for (size_t b = from / kSmall; b < c.small.size(); ++b) {
     Extremes e;
@@ -280,7 +287,7 @@ void COConvertedValues::Convert(const COMeasColumns& rows, const std::vector<COV
   m_columns.assign(by.size(), Column());
   ForEachColumn(by.size(), rows.Size(), [&](size_t c) {
     by[c].ConvertInto(rows, 0, m_columns[c].values);
-    Summarize(m_columns[c], 0);
+    Summarize(m_columns[c], m_columns[c].values.Base());
   });
 }
 
@@ -289,7 +296,7 @@ void COConvertedValues::ConvertAdded(const COMeasColumns& rows, const std::vecto
   m_rows = rows.Size();
   for (size_t c = 0; c < m_columns.size() && c < by.size(); ++c) {
     Column& col = m_columns[c];
-    const size_t at = col.values.size();
+    const size_t at = col.values.End();
     by[c].ConvertInto(rows, from, col.values);
     Summarize(col, at);
   }
@@ -299,24 +306,26 @@ void COConvertedValues::DropFront(size_t n) {
   n = std::min(n, Size());
   m_begin += n;
   m_rows -= n;
-  // As the rows give their space back, in whole blocks, so that the blocks'
-  // extremes stay as they are.
-  if (m_begin < 4 * kLarge || m_begin < Size()) return;
-  const size_t cut = m_begin / kLarge * kLarge;
-  for (Column& c : m_columns) {
-    c.values.erase(c.values.begin(), c.values.begin() + static_cast<std::ptrdiff_t>(cut));
-    c.small.erase(c.small.begin(), c.small.begin() + static_cast<std::ptrdiff_t>(cut / kSmall));
-    c.large.erase(c.large.begin(), c.large.begin() + static_cast<std::ptrdiff_t>(cut / kLarge));
-  }
-  m_begin -= cut;
+  // As the rows give their space back, a column a step, in whole blocks, so
+  // that the blocks' extremes stay as they are.
+  Column* least = nullptr;
+  for (Column& c : m_columns)
+    if (least == nullptr || c.values.Base() < least->values.Base()) least = &c;
+  if (least == nullptr) return;
+  const size_t gone = m_begin - least->values.Base();
+  if (gone < 4 * kLarge || 2 * gone < Size()) return;
+  const size_t cut = gone / kLarge * kLarge;
+  least->values.GiveBack(least->values.Base() + cut);
+  least->small.erase(least->small.begin(), least->small.begin() + static_cast<std::ptrdiff_t>(cut / kSmall));
+  least->large.erase(least->large.begin(), least->large.begin() + static_cast<std::ptrdiff_t>(cut / kLarge));
 }
 
 void COConvertedValues::DropBack(size_t n) {
   n = std::min(n, Size());
   m_rows -= n;
   for (Column& c : m_columns) {
-    c.values.resize(c.values.size() - n);
-    Summarize(c, c.values.size());
+    c.values.CutAt(c.values.End() - n);
+    Summarize(c, c.values.End());
   }
 }
 

@@ -28,7 +28,7 @@ class DataContext;
 
 class COMeasColumns {
  public:
-  size_t Size() const { return m_numbers.size() - m_begin; }
+  size_t Size() const { return m_numbers.End() - m_begin; }
   bool Empty() const { return Size() == 0; }
   int Number(size_t i) const { return m_numbers[m_begin + i]; }
   time_t Time(size_t i) const { return m_times[m_begin + i]; }
@@ -37,9 +37,9 @@ class COMeasColumns {
     return channel >= 0 && channel < COMeas::channelCount && COMeas::IsStoredValueValid(channel, Value(i, channel));
   }
   // The channel's column from row 0 on.
-  const float* Values(int channel) const { return m_values[channel].data() + m_begin; }
-  const time_t* Times() const { return m_times.data() + m_begin; }
-  const int* Numbers() const { return m_numbers.data() + m_begin; }
+  const float* Values(int channel) const { return m_values[channel].From(m_begin); }
+  const time_t* Times() const { return m_times.From(m_begin); }
+  const int* Numbers() const { return m_numbers.From(m_begin); }
   // Whether each row's number is at least the one before it, as a task's
   // rows are: a stretch of numbers is then found by a search.
   bool NumbersRise() const { return m_numbersRise; }
@@ -112,18 +112,23 @@ class COMeasColumns {
   void DropBack(size_t n);
 
  private:
+  // The place of the first row; the places count on from the first row the
+  // columns held since they were last emptied.
   size_t m_begin = 0;
-  platform::LargeVector<int> m_numbers;
-  platform::LargeVector<time_t> m_times;
-  platform::LargeVector<float> m_values[COMeas::channelCount];
+  platform::RowArray<int> m_numbers;
+  platform::RowArray<time_t> m_times;
+  platform::RowArray<float> m_values[COMeas::channelCount];
+  // Gives back the space of the rows gone of the column holding most of it,
+  // when that is the larger part of it.
+  void GiveBackSpace();
   bool m_numbersRise = true;
   bool m_timesRise = true;
   bool m_numbersConsecutive = true;
   bool m_byPosition = false;
-  // In row order; the rows counted from the start of the arrays. The events
-  // before m_eventBegin went with their rows.
+  // In row order, the rows by their places. The events before m_eventBegin
+  // went with their rows.
   size_t m_eventBegin = 0;
-  std::vector<uint32_t> m_eventRows;
+  std::vector<size_t> m_eventRows;
   // The events' texts are few and repeat (an alarm's, a marker's letter):
   // each event names its text in m_texts.
   struct StoredEvent {
@@ -137,7 +142,7 @@ class COMeasColumns {
   uint32_t m_recentTexts[8] = {};
   size_t m_recentNext = 0;
   // The sums of the blocks of numbers summed so far, each over the rows
-  // [begin, end) of the arrays.
+  // of the places [begin, end).
   struct BlockSums {
     size_t begin, end;
     ChannelSums sums;
@@ -180,8 +185,8 @@ class COConvertedValues {
   static constexpr size_t kSmall = 32, kLarge = 1024;
 
   size_t Columns() const { return m_columns.size(); }
-  size_t Size() const { return m_columns.empty() ? m_rows : m_columns[0].values.size() - m_begin; }
-  const float* Values(size_t c) const { return m_columns[c].values.data() + m_begin; }
+  size_t Size() const { return m_columns.empty() ? m_rows : m_columns[0].values.End() - m_begin; }
+  const float* Values(size_t c) const { return m_columns[c].values.From(m_begin); }
   float Value(size_t c, size_t i) const { return m_columns[c].values[m_begin + i]; }
   // Rows [a, b) of column c.
   Extremes Range(size_t c, size_t a, size_t b) const;
@@ -202,14 +207,14 @@ class COConvertedValues {
 
  private:
   struct Column {
-    platform::LargeVector<float> values;
-    // The extremes of each block of kSmall and of kLarge values of the
-    // arrays; the last of each may be partial.
+    platform::RowArray<float> values;
+    // The extremes of each block of kSmall and of kLarge values from the
+    // first place held on; the last of each may be partial.
     std::vector<Extremes> small, large;
   };
-  // Summarises the blocks from the one holding index from on.
+  // Summarises the blocks from the one holding place from on.
   static void Summarize(Column& c, size_t from);
-  size_t m_begin = 0;
+  size_t m_begin = 0;  // the place of the first row
   size_t m_rows = 0;  // without columns
   std::vector<Column> m_columns;
 };
@@ -218,9 +223,11 @@ template <typename Keep, typename KeepBlock>
 size_t COConvertedValues::Walk(size_t c, size_t a, size_t b, const Keep& keep, const KeepBlock& keepBlock,
                                Extremes* passed) const {
   const Column& col = m_columns[c];
-  const float* v = col.values.data();
-  size_t i = m_begin + a;
-  const size_t end = m_begin + b;
+  // Indices into the column as it is held, which its blocks count from.
+  const float* v = col.values.From(col.values.Base());
+  const size_t begin = m_begin - col.values.Base();
+  size_t i = begin + a;
+  const size_t end = begin + b;
   while (i < end) {
     if (i % kLarge == 0 && i + kLarge <= end && keepBlock(col.large[i / kLarge], kLarge)) {
       passed->Add(col.large[i / kLarge]);
@@ -232,7 +239,7 @@ size_t COConvertedValues::Walk(size_t c, size_t a, size_t b, const Keep& keep, c
       // Row by row to the next block, or to the row that fails.
       const size_t stop = std::min(end, (i / kSmall + 1) * kSmall);
       for (; i < stop; ++i) {
-        if (!keep(v[i])) return i - m_begin;
+        if (!keep(v[i])) return i - begin;
         passed->Add(v[i]);
       }
     }

@@ -394,16 +394,16 @@ void COMeasInterval::LoadData(const COMeasColumns& rows, const COConvertedValues
     m_columns[c].m_statistics = c < columns ? cursorSums[c].Figures() : COMeasStatistics();
 }
 
-void COValueConverter::ConvertInto(const COMeasColumns& rows, size_t from, platform::LargeVector<float>& out) const {
+void COValueConverter::ConvertInto(const COMeasColumns& rows, size_t from, platform::RowArray<float>& out) const {
   const size_t n = rows.Size();
   const size_t count = n > from ? n - from : 0;
-  if (m_kind == kNone || m_channel < 0 || m_channel >= COMeas::channelCount) {
-    out.resize(out.size() + count, MeasValue::kNoValue);
-    return;
-  }
   // Each value written once; a fresh column takes its room at once, with
   // room for a follow as the rows have (COMeasColumns::Reserve).
-  if (out.empty()) out.reserve(2 * count + 4096);
+  if (out.Empty()) out.Reserve(2 * count + 4096);
+  if (m_kind == kNone || m_channel < 0 || m_channel >= COMeas::channelCount) {
+    out.Append(count, MeasValue::kNoValue);
+    return;
+  }
   const float* v = rows.Values(m_channel);
   if (m_same) {
     for (size_t i = from; i < n; ++i) out.push_back(COMeas::IsStoredValueValid(m_channel, v[i]) ? v[i] : MeasValue::kNoValue);
