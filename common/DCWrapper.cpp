@@ -1,8 +1,16 @@
 #include "DCWrapper.h"
 
+#include <algorithm>
+
 platform::CPoint CODCWrapper::MoveTo(int x, int y) { return m_pDC->MoveTo(x + m_offset.x, y + m_offset.y); }
 
 bool CODCWrapper::LineTo(int x, int y) { return m_pDC->LineTo(x + m_offset.x, y + m_offset.y); }
+
+bool CODCWrapper::Polyline(const platform::CPoint* points, int count) {
+  m_shifted.assign(points, points + std::max(0, count));
+  for (platform::CPoint& p : m_shifted) p = platform::CPoint(p.x + m_offset.x, p.y + m_offset.y);
+  return m_pDC->Polyline(m_shifted.data(), count);
+}
 
 int CODCWrapper::DrawTextA(const std::string& text, const platform::RECT* rect, unsigned format) {
   platform::CRect r = *rect;

@@ -2,6 +2,7 @@
 // Lets one piece of drawing code paint at any place of a screen, printer or
 // clipboard picture: every coordinate is shifted by a fixed offset.
 #include <string>
+#include <vector>
 
 #include "core/DeviceContext.h"
 
@@ -16,6 +17,7 @@ class CODCWrapper {
 
   platform::CPoint MoveTo(int x, int y);
   bool LineTo(int x, int y);
+  bool Polyline(const platform::CPoint* points, int count);
   // Draws into a shifted copy of rect; the caller's rectangle is unchanged.
   int DrawTextA(const std::string& text, const platform::RECT* rect, unsigned format);
   void FillSolidRect(const platform::RECT* rect, platform::COLORREF colour);
@@ -29,4 +31,5 @@ class CODCWrapper {
  private:
   platform::CDC* m_pDC;  // not owned
   platform::CPoint m_offset;
+  std::vector<platform::CPoint> m_shifted;  // room for shifted points
 };

@@ -14,6 +14,13 @@ CPoint CDC::MoveTo(int x, int y) {
   return old;
 }
 
+bool CDC::Polyline(const CPoint* points, int count) {
+  if (count < 1) return false;
+  MoveTo(points[0].x, points[0].y);
+  for (int k = 1; k < count; ++k) LineTo(points[k].x, points[k].y);
+  return true;
+}
+
 CPen* CDC::SelectObject(CPen* pen) {
   CPen* old = m_pen;
   m_pen = pen ? pen : &m_defaultPen;

@@ -88,6 +88,10 @@ class CDC {
 
   virtual CPoint MoveTo(int x, int y);  // returns the previous position
   virtual bool LineTo(int x, int y) = 0;
+  // The lines from points[0] through each point to points[count - 1], the
+  // position left at the last: as a MoveTo and LineTos, in one call for a
+  // device that draws many lines faster at once.
+  virtual bool Polyline(const CPoint* points, int count);
   // Returns the height of the text drawn; with DT_CALCRECT measures into rect.
   virtual int DrawText(const std::string& text, CRect* rect, unsigned format) = 0;
   virtual void FillSolidRect(const CRect& rect, platform::COLORREF color) = 0;

@@ -90,6 +90,18 @@ bool CPainterDC::LineTo(int x, int y) {
   return true;
 }
 
+bool CPainterDC::Polyline(const CPoint* points, int count) {
+  if (count < 1) return false;
+  // The same lines as LineTo draws one by one, handed over at once.
+  ApplyPen();
+  m_lines2.clear();
+  for (int k = 1; k < count; ++k)
+    m_lines2.emplace_back(points[k - 1].x, points[k - 1].y, points[k].x, points[k].y);
+  if (!m_lines2.empty()) m_painter->drawLines(m_lines2.data(), static_cast<int>(m_lines2.size()));
+  m_pos = points[count - 1];
+  return true;
+}
+
 int CPainterDC::DrawText(const std::string& text, CRect* rect, unsigned format) {
   ApplyFont();
   int flags = 0;

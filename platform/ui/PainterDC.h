@@ -18,6 +18,7 @@ class CPainterDC : public CDC {
   explicit CPainterDC(QPainter* painter);
 
   bool LineTo(int x, int y) override;
+  bool Polyline(const CPoint* points, int count) override;
   int DrawText(const std::string& text, CRect* rect, unsigned format) override;
   void FillSolidRect(const CRect& rect, platform::COLORREF color) override;
   bool Polygon(const CPoint* points, int count) override;
@@ -52,6 +53,7 @@ class CPainterDC : public CDC {
     bool ready;
   };
   std::vector<Line> m_lines;
+  std::vector<QLine> m_lines2;  // room for a polyline's lines
   // The line laid out, when the text was drawn in this font before; null
   // the first time.
   const QStaticText* Repeated(const QString& text);

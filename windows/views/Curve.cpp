@@ -721,14 +721,12 @@ void CCurve::Replay(const Picture& picture, const std::vector<Op>& ops, CODCWrap
         platform::CPen* before = dc->SelectObject(&pens[static_cast<size_t>(op.column)]);
         if (old == nullptr) old = before;
         const platform::CPoint* p = &picture.points[static_cast<size_t>(op.x)];
-        dc->MoveTo(p[0].x, p[0].y);
-        for (int k = 1; k < op.w; ++k) {
-          if (p[k] == kPenUp) {
-            ++k;
-            dc->MoveTo(p[k].x, p[k].y);
-          } else {
-            dc->LineTo(p[k].x, p[k].y);
-          }
+        // Each stretch between pen lifts at once.
+        for (int k = 0; k < op.w;) {
+          int end = k + 1;
+          while (end < op.w && !(p[end] == kPenUp)) ++end;
+          dc->Polyline(p + k, end - k);
+          k = end + 1;
         }
         break;
       }

@@ -41,7 +41,9 @@ class CIntervalView : public CMeasViewBase {
   // its place.
   void ReloadData();
   bool IsLoading() const { return m_load != nullptr; }
-  static constexpr long kLongRead = 150000;
+  // Some 15 ms of reading here, and a few times that where every row
+  // carries events: more would hold the window's thread up noticeably.
+  static constexpr long kLongRead = 25000;
   // The interval moved on with a running task: only what it added is read.
   void FollowData();
 

@@ -215,11 +215,15 @@ TEST_F(LongReadTest, ATaskClosedWhileLoadingStopsTheReadAndTakesNoRows) {
 // on the same rows shows; a window closed while its picture is on its way
 // goes safely.
 TEST_F(LongReadTest, AShownGraphMakesItsPictureMeanwhileAndThenShowsWhatAFreshOneShows) {
+  // Intervals short enough to be read at once: the picture is what comes
+  // after.
+  const int shown = static_cast<int>(CIntervalView::kLongRead) - 5000;
   CGraphView& v = OpenGraph(1, kRows);
   ASSERT_TRUE(WaitLoaded(v));
   v.show();
   const QImage whole = v.grab().toImage();
-  Show(v, kRows / 2, kRows);
+  Show(v, kRows - shown, kRows);
+  ASSERT_FALSE(v.IsLoading());
   ASSERT_TRUE(v.Curve().IsMaking());  // handed over only by the event loop
   v.grab();  // a paint meanwhile does not make it itself
   EXPECT_TRUE(v.Curve().IsMaking());
@@ -227,18 +231,17 @@ TEST_F(LongReadTest, AShownGraphMakesItsPictureMeanwhileAndThenShowsWhatAFreshOn
   clock.start();
   while (v.Curve().IsMaking() && clock.elapsed() < 60000) QApplication::processEvents(QEventLoop::AllEvents, 20);
   ASSERT_FALSE(v.Curve().IsMaking());
-  CGraphView& fresh = OpenGraph(kRows / 2, kRows);
-  ASSERT_TRUE(WaitLoaded(fresh));
+  CGraphView& fresh = OpenGraph(kRows - shown, kRows);
   fresh.show();
-  const QImage half = fresh.grab().toImage();
-  EXPECT_NE(half, whole);
-  EXPECT_EQ(v.grab().toImage(), half);
+  const QImage part = fresh.grab().toImage();
+  EXPECT_NE(part, whole);
+  EXPECT_EQ(v.grab().toImage(), part);
 
-  Show(fresh, 1, kRows / 2);
+  Show(fresh, 1, shown);
   ASSERT_TRUE(fresh.Curve().IsMaking());
   views.pop_back();
   for (int k = 0; k < 5; ++k) QApplication::processEvents(QEventLoop::AllEvents, 20);
-  EXPECT_EQ(v.grab().toImage(), half);
+  EXPECT_EQ(v.grab().toImage(), part);
 }
 
 }  // namespace
