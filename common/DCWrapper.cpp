@@ -6,10 +6,12 @@ platform::CPoint CODCWrapper::MoveTo(int x, int y) { return m_pDC->MoveTo(x + m_
 
 bool CODCWrapper::LineTo(int x, int y) { return m_pDC->LineTo(x + m_offset.x, y + m_offset.y); }
 
-bool CODCWrapper::Polyline(const platform::CPoint* points, int count) {
-  m_shifted.assign(points, points + std::max(0, count));
+bool CODCWrapper::PolyPolyline(const platform::CPoint* points, const int* counts, int runs) {
+  int total = 0;
+  for (int r = 0; r < runs; ++r) total += std::max(0, counts[r]);
+  m_shifted.assign(points, points + total);
   for (platform::CPoint& p : m_shifted) p = platform::CPoint(p.x + m_offset.x, p.y + m_offset.y);
-  return m_pDC->Polyline(m_shifted.data(), count);
+  return m_pDC->PolyPolyline(m_shifted.data(), counts, runs);
 }
 
 int CODCWrapper::DrawTextA(const std::string& text, const platform::RECT* rect, unsigned format) {

@@ -17,7 +17,7 @@ class CODCWrapper {
 
   platform::CPoint MoveTo(int x, int y);
   bool LineTo(int x, int y);
-  bool Polyline(const platform::CPoint* points, int count);
+  bool PolyPolyline(const platform::CPoint* points, const int* counts, int runs);
   // Draws into a shifted copy of rect; the caller's rectangle is unchanged.
   int DrawTextA(const std::string& text, const platform::RECT* rect, unsigned format);
   void FillSolidRect(const platform::RECT* rect, platform::COLORREF colour);

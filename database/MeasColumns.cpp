@@ -568,8 +568,12 @@ long EstimateRows(Reader& db, const char* from, const char* to, bool toExcluded)
 // Room for rows that share the time of the last one counted.
 constexpr long kTies = 16;
 
-void ReadStretch(const COMeasReadRequest& request, Stretch& s, const std::atomic<bool>* cancel) try {
-  Reader db(request.file, cancel);
+// On the connection given, else on one of its own.
+void ReadStretch(const COMeasReadRequest& request, Stretch& s, const std::atomic<bool>* cancel,
+                 Reader* on = nullptr) try {
+  std::optional<Reader> own;
+  if (on == nullptr) on = &own.emplace(request.file, cancel);
+  Reader& db = *on;
   if (s.reserve < 0) s.reserve = EstimateRows(db, s.from, s.to, s.toExcluded);
   // The temperature column is the Calibration program's alone.
   Statement& meas = db.Query(
@@ -601,14 +605,13 @@ void ReadStretch(const COMeasReadRequest& request, Stretch& s, const std::atomic
       if (rows - 1 > s.stopAfter && t > stopTime) break;
       if (rows - 1 == s.stopAfter) stopTime = t;
     }
-    int64_t number = 0;
-    double v[8];
-    meas.GetInt(1, &number);
-    meas.GetDoubles(2, request.calibration ? 8 : 7, v);
-    for (int ch = 0; ch < 6; ++ch) values[ch] = static_cast<float>(v[ch]);
-    if (request.calibration) values[COMeas::chTemperature] = static_cast<float>(v[6]);
-    values[COMeas::chPressure] = static_cast<float>(v[request.calibration ? 7 : 6]);
-    s.rows.Append(static_cast<int>(number), t, values);
+    // The number with the values: a whole number reads exactly as a double.
+    double v[9];
+    meas.GetDoubles(1, request.calibration ? 9 : 8, v);
+    for (int ch = 0; ch < 6; ++ch) values[ch] = static_cast<float>(v[1 + ch]);
+    if (request.calibration) values[COMeas::chTemperature] = static_cast<float>(v[7]);
+    values[COMeas::chPressure] = static_cast<float>(v[request.calibration ? 8 : 7]);
+    s.rows.Append(static_cast<int>(v[0]), t, values);
     while (eventRow && eventTime <= t) {
       if (eventTime == t)
         EventOf(event, text, [&](int type, std::string_view eventText, float value) {
@@ -747,7 +750,7 @@ bool ReadDirect(const COMeasReadRequest& request, COMeasColumns& out, std::strin
       out = std::move(first.rows);
       out.Append(second.rows);
     } else {
-      ReadStretch(request, first, cancel);
+      ReadStretch(request, first, cancel, &db);
       if (!first.ok) {
         *error = first.error;
         return false;

@@ -14,11 +14,13 @@ CPoint CDC::MoveTo(int x, int y) {
   return old;
 }
 
-bool CDC::Polyline(const CPoint* points, int count) {
-  if (count < 1) return false;
-  MoveTo(points[0].x, points[0].y);
-  for (int k = 1; k < count; ++k) LineTo(points[k].x, points[k].y);
-  return true;
+bool CDC::PolyPolyline(const CPoint* points, const int* counts, int runs) {
+  for (int r = 0; r < runs; points += counts[r++]) {
+    if (counts[r] < 1) continue;
+    MoveTo(points[0].x, points[0].y);
+    for (int k = 1; k < counts[r]; ++k) LineTo(points[k].x, points[k].y);
+  }
+  return runs > 0;
 }
 
 CPen* CDC::SelectObject(CPen* pen) {

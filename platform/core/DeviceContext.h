@@ -44,6 +44,10 @@ struct LOGFONT {
   bool lfItalic = false;
   bool lfUnderline = false;
   std::string lfFaceName;
+  bool operator==(const LOGFONT& o) const {
+    return lfHeight == o.lfHeight && lfWidth == o.lfWidth && lfWeight == o.lfWeight && lfItalic == o.lfItalic &&
+           lfUnderline == o.lfUnderline && lfFaceName == o.lfFaceName;
+  }
 };
 
 class CPen {
@@ -88,10 +92,11 @@ class CDC {
 
   virtual CPoint MoveTo(int x, int y);  // returns the previous position
   virtual bool LineTo(int x, int y) = 0;
-  // The lines from points[0] through each point to points[count - 1], the
-  // position left at the last: as a MoveTo and LineTos, in one call for a
-  // device that draws many lines faster at once.
-  virtual bool Polyline(const CPoint* points, int count);
+  // Lines through the points in runs: counts[0] points from points[0] on,
+  // then counts[1] more, and so on for runs runs; the position left at the
+  // last point. As a MoveTo to each run's first point and LineTos through
+  // the rest, in one call for a device that draws many lines faster at once.
+  virtual bool PolyPolyline(const CPoint* points, const int* counts, int runs);
   // Returns the height of the text drawn; with DT_CALCRECT measures into rect.
   virtual int DrawText(const std::string& text, CRect* rect, unsigned format) = 0;
   virtual void FillSolidRect(const CRect& rect, platform::COLORREF color) = 0;

@@ -56,10 +56,7 @@ void CPainterDC::ApplyPen() {
 void CPainterDC::ApplyFont() {
   if (!m_font || !m_font->IsCreated()) return;
   const platform::LOGFONT& lf = m_font->GetLogFont();
-  if (m_fontApplied && lf.lfHeight == m_appliedFont.lfHeight && lf.lfWidth == m_appliedFont.lfWidth &&
-      lf.lfWeight == m_appliedFont.lfWeight && lf.lfItalic == m_appliedFont.lfItalic &&
-      lf.lfUnderline == m_appliedFont.lfUnderline && lf.lfFaceName == m_appliedFont.lfFaceName)
-    return;
+  if (m_fontApplied && lf == m_appliedFont) return;
   m_painter->setFont(ToQFont(lf));
   m_appliedFont = lf;
   m_fontApplied = true;
@@ -90,16 +87,19 @@ bool CPainterDC::LineTo(int x, int y) {
   return true;
 }
 
-bool CPainterDC::Polyline(const CPoint* points, int count) {
-  if (count < 1) return false;
+bool CPainterDC::PolyPolyline(const CPoint* points, const int* counts, int runs) {
   // The same lines as LineTo draws one by one, handed over at once.
   ApplyPen();
   m_lines2.clear();
-  for (int k = 1; k < count; ++k)
-    m_lines2.emplace_back(points[k - 1].x, points[k - 1].y, points[k].x, points[k].y);
+  const CPoint* last = nullptr;
+  for (int r = 0; r < runs; points += counts[r++]) {
+    for (int k = 1; k < counts[r]; ++k)
+      m_lines2.emplace_back(points[k - 1].x, points[k - 1].y, points[k].x, points[k].y);
+    if (counts[r] > 0) last = &points[counts[r] - 1];
+  }
   if (!m_lines2.empty()) m_painter->drawLines(m_lines2.data(), static_cast<int>(m_lines2.size()));
-  m_pos = points[count - 1];
-  return true;
+  if (last != nullptr) m_pos = *last;
+  return runs > 0;
 }
 
 int CPainterDC::DrawText(const std::string& text, CRect* rect, unsigned format) {

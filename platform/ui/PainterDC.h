@@ -18,7 +18,7 @@ class CPainterDC : public CDC {
   explicit CPainterDC(QPainter* painter);
 
   bool LineTo(int x, int y) override;
-  bool Polyline(const CPoint* points, int count) override;
+  bool PolyPolyline(const CPoint* points, const int* counts, int runs) override;
   int DrawText(const std::string& text, CRect* rect, unsigned format) override;
   void FillSolidRect(const CRect& rect, platform::COLORREF color) override;
   bool Polygon(const CPoint* points, int count) override;

@@ -714,20 +714,26 @@ void CCurve::Replay(const Picture& picture, const std::vector<Op>& ops, CODCWrap
   pens.reserve(m_columns->size());
   for (const CColumn& c : *m_columns) pens.emplace_back(c.GetPenStyle(), 1, c.GetColor());
   platform::CPen* old = nullptr;
+  std::vector<platform::CPoint> runPoints;
+  std::vector<int> runCounts;
   for (const Op& op : ops) {
     switch (op.kind) {
       case kPath: {
         if (static_cast<size_t>(op.column) >= pens.size()) break;
         platform::CPen* before = dc->SelectObject(&pens[static_cast<size_t>(op.column)]);
         if (old == nullptr) old = before;
+        // The stretches between pen lifts, all at once.
         const platform::CPoint* p = &picture.points[static_cast<size_t>(op.x)];
-        // Each stretch between pen lifts at once.
+        runPoints.clear();
+        runCounts.clear();
         for (int k = 0; k < op.w;) {
           int end = k + 1;
           while (end < op.w && !(p[end] == kPenUp)) ++end;
-          dc->Polyline(p + k, end - k);
+          runPoints.insert(runPoints.end(), p + k, p + end);
+          runCounts.push_back(end - k);
           k = end + 1;
         }
+        dc->PolyPolyline(runPoints.data(), runCounts.data(), static_cast<int>(runCounts.size()));
         break;
       }
       case kFill:

@@ -152,7 +152,7 @@ void CMeasViewBase::FollowLater(int milliseconds, std::function<void()> step) {
   if (!m_follow.isActive()) m_follow.start(milliseconds);
 }
 
-QFont CMeasViewBase::ProgramFont() const { return platform::ToQFont(m_layer.Fonts().current); }
+QFont CMeasViewBase::ProgramFont() const { return m_layer.ProgramFont(); }
 
 void CMeasViewBase::paintEvent(QPaintEvent*) {
   QPainter painter(this);

@@ -9,6 +9,7 @@
 #include "ViewBase.h"
 #include "WindowStore.h"
 #include "core/MessageSink.h"
+#include "ui/PainterDC.h"
 
 bool COCursorStatus::CursorsCoincide() const {
   if (m_window == nullptr) return true;
@@ -63,6 +64,16 @@ CWindowLayer::CWindowLayer(DataContext& data, COMeasObs* measObs)
 
 CWindowLayer::~CWindowLayer() {
   if (m_data.WindowStore() == m_store.get()) m_data.SetWindowStore(nullptr);
+}
+
+QFont CWindowLayer::ProgramFont() const {
+  const platform::LOGFONT current = Fonts().current;
+  if (!m_screenFontMade || !(current == m_screenFontOf)) {
+    m_screenFont = platform::ToQFont(current);
+    m_screenFontOf = current;
+    m_screenFontMade = true;
+  }
+  return m_screenFont;
 }
 
 ProgramFonts CWindowLayer::Fonts() const {

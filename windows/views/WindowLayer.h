@@ -3,6 +3,7 @@
 // the data context, the cursor status, the activation order of the windows,
 // the store of the task's open windows and the creators of each window type.
 // The program builds one and keeps it for its run.
+#include <QFont>
 #include <QPageLayout>
 #include <array>
 #include <functional>
@@ -118,6 +119,9 @@ class CWindowLayer {
     m_smallFont = small;
   }
   ProgramFonts Fonts() const;
+  // The current font as the screen draws it, made once while it stays:
+  // holding it keeps what the font system found for it.
+  QFont ProgramFont() const;
 
   // Shows the sequence settings sheet on the sequence (the cursor-value
   // window's "View Settings..."); none until the program hands one in.
@@ -151,4 +155,7 @@ class CWindowLayer {
   std::unique_ptr<COOpenWindows> m_store;
   const platform::CFont* m_font = nullptr;
   const platform::CFont* m_smallFont = nullptr;
+  mutable platform::LOGFONT m_screenFontOf;
+  mutable QFont m_screenFont;
+  mutable bool m_screenFontMade = false;
 };
