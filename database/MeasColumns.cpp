@@ -13,6 +13,7 @@
 #include "db/DataSource.h"
 #include "db/DateText.h"
 #include "db/Utf8.h"
+#include "core/VectorState.h"
 
 // --- columns ---
 
@@ -284,6 +285,7 @@ COConvertedValues::Extremes COConvertedValues::Range(size_t c, size_t a, size_t 
 void COConvertedValues::Convert(const COMeasColumns& rows, const std::vector<COValueConverter>& by) {
   m_begin = 0;
   m_rows = rows.Size();
+  platform::ClearVectorState();
   m_columns.assign(by.size(), Column());
   ForEachColumn(by.size(), rows.Size(), [&](size_t c) {
     by[c].ConvertInto(rows, 0, m_columns[c].values);
@@ -347,8 +349,14 @@ void ForEachColumn(size_t count, size_t rows, const std::function<void(size_t)>&
     for (size_t i = 0; i < count; ++i) work(i);
     return;
   }
+  // Each thread with its vector state cleared: it has its maker's.
+  platform::ClearVectorState();
   std::vector<std::thread> threads;
-  for (size_t i = 1; i < count; ++i) threads.emplace_back(work, i);
+  for (size_t i = 1; i < count; ++i)
+    threads.emplace_back([&work, i] {
+      platform::ClearVectorState();
+      work(i);
+    });
   work(0);
   for (std::thread& t : threads) t.join();
 }
@@ -791,6 +799,7 @@ bool ReadDirect(const COMeasReadRequest& request, COMeasColumns& out, std::strin
 bool ReadMeasColumns(const COMeasReadRequest& request, COMeasColumns& out, std::string* error,
                      const std::atomic<bool>* cancel) {
   out.Clear();
+  platform::ClearVectorState();
   if (request.direct) return ReadDirect(request, out, error, cancel);
   return false;
 }

@@ -10,6 +10,7 @@
 #include "COSystemSetup.h"
 #include "DBUtil.h"
 #include "DataContext.h"
+#include "core/VectorState.h"
 #include "MeasColumns.h"
 #include "MeasReader.h"
 #include "TaskRecords.h"
@@ -340,6 +341,7 @@ void COMeasInterval::LoadData(const std::vector<COMeas>& measurements) {
 }
 
 void COMeasInterval::LoadData(const COMeasColumns& rows, const COConvertedValues& converted) {
+  platform::ClearVectorState();
   const size_t n = rows.Size();
   const size_t columns = std::min(m_columns.size(), converted.Columns());
   // The axes' limits: the extremes of every value shown on them.

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include "core/VectorState.h"
+
 namespace kovo::bench {
 
 namespace {
@@ -45,6 +47,9 @@ std::string Within(const char* column, bool bounded) {
 }  // namespace
 
 bool ReadRawRows(const std::string& file, const char* from, const char* to, RawRows& out, bool keep) {
+  // As the window's read does: a window painted before leaves no slower
+  // state to a read after it.
+  platform::ClearVectorState();
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
     sqlite3_close(db);

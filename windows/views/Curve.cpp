@@ -8,6 +8,7 @@
 
 #include "MeasInterval.h"
 #include "core/Text.h"
+#include "core/VectorState.h"
 
 using platform::COLORREF;
 
@@ -315,6 +316,7 @@ CCurve::Input CCurve::MakeInput(int cx, int cy) {
 }
 
 bool CCurve::Build(const Input& in, Picture& out, const std::atomic<bool>* cancel) {
+  platform::ClearVectorState();
   out.key = in.key;
   out.ops.clear();
   out.points.clear();
