@@ -3,6 +3,7 @@
 #include <QFontInfo>
 
 #include <QFontMetrics>
+#include <QPaintEngine>
 #include <QPolygon>
 #include <cmath>
 
@@ -172,8 +173,30 @@ void CPainterDC::FillSolidRect(const CRect& rect, platform::COLORREF color) {
   m_painter->fillRect(QRect(rect.left, rect.top, rect.Width(), rect.Height()), ToQColor(color));
 }
 
+namespace {
+
+// The height of a triangle pointing down from its apex at p[0] with sides
+// at 45 degrees, as the graphs mark alarms; 0 for any other polygon.
+int DownTriangle(const CPoint* p, int count) {
+  if (count != 3) return 0;
+  const int s = p[0].y - p[1].y;
+  return s > 0 && p[2].y == p[1].y && p[1].x == p[0].x - s && p[2].x == p[0].x + s ? s : 0;
+}
+
+}  // namespace
+
 bool CPainterDC::Polygon(const CPoint* points, int count) {
   if (count < 2) return false;
+  // A graph marks thousands of alarms; on an image such a triangle, outline
+  // and inside, is its rows of pixels, drawn for half what the polygon costs.
+  if (const int s = DownTriangle(points, count);
+      s > 0 && m_pen->GetStyle() == platform::PS_SOLID && m_pen->GetWidth() <= 1 &&
+      m_painter->paintEngine() != nullptr && m_painter->paintEngine()->type() == QPaintEngine::Raster &&
+      m_painter->transform().type() <= QTransform::TxTranslate && !m_painter->testRenderHint(QPainter::Antialiasing)) {
+    const QColor colour = ToQColor(m_pen->GetColor());
+    for (int k = 0; k <= s; ++k) m_painter->fillRect(QRect(points[0].x - k, points[0].y - k, 2 * k + 1, 1), colour);
+    return true;
+  }
   QPolygon poly;
   for (int i = 0; i < count; ++i) poly << QPoint(points[i].x, points[i].y);
   ApplyPen();

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QPainter>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -42,6 +43,38 @@ TEST(PainterDC, DrawsWithThePenInDeviceCoordinates) {
   EXPECT_EQ(img.pixelColor(15, 6), QColor(255, 255, 255));
   EXPECT_EQ(img.pixelColor(12, 22), QColor(0, 0, 255));
   EXPECT_EQ(img.pixelColor(14, 22), QColor(255, 255, 255));  // right edge excluded
+}
+
+TEST(PainterDC, ATriangleDownIsDrawnAsThePolygonIsWhateverItsSizeAndClip) {
+  platform::EnsureGuiApplication();
+  const QColor colour(200, 0, 0);
+  for (int s : {1, 3, 4, 12})
+    for (bool clipped : {false, true}) {
+      QImage want(60, 60, QImage::Format_RGB32), got(60, 60, QImage::Format_RGB32);
+      want.fill(Qt::white);
+      got.fill(Qt::white);
+      const QRect clip(0, 0, 32, 27);
+      {
+        QPainter painter(&want);
+        if (clipped) painter.setClipRect(clip);
+        QPen pen(colour);
+        pen.setWidth(0);
+        painter.setPen(pen);
+        painter.setBrush(colour);
+        const QPoint corners[3] = {{30, 30}, {30 - s, 30 - s}, {30 + s, 30 - s}};
+        painter.drawPolygon(corners, 3);
+      }
+      {
+        QPainter painter(&got);
+        if (clipped) painter.setClipRect(clip);
+        platform::CPainterDC dc(&painter);
+        platform::CPen pen(platform::PS_SOLID, 0, platform::RGB(200, 0, 0));
+        dc.SelectObject(&pen);
+        const platform::CPoint corners[3] = {{30, 30}, {30 - s, 30 - s}, {30 + s, 30 - s}};
+        dc.Polygon(corners, 3);
+      }
+      EXPECT_EQ(got, want) << "size " << s << (clipped ? ", clipped" : "");
+    }
 }
 
 TEST(QtMessageSink, AnswersWithTheButtonClickedAlsoForAWorkerThread) {
