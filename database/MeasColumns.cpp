@@ -226,19 +226,14 @@ void COMeasColumns::GiveBackSpace() {
     m_eventBegin = 0;
     return;
   }
-  // The column that gave back least.
-  size_t base = m_numbers.Base();
-  std::function<void()> giveBack = [this] { m_numbers.GiveBack(m_begin); };
-  if (m_times.Base() < base) {
-    base = m_times.Base();
-    giveBack = [this] { m_times.GiveBack(m_begin); };
-  }
-  for (auto& v : m_values) {
-    if (v.Base() >= base) continue;
-    base = v.Base();
-    giveBack = [this, &v] { v.GiveBack(m_begin); };
-  }
-  if (2 * (m_begin - base) >= std::max<size_t>(8192, Size())) giveBack();
+  // The column that gave back least, the first of them.
+  size_t base = std::min(m_numbers.Base(), m_times.Base());
+  for (const auto& v : m_values) base = std::min(base, v.Base());
+  if (2 * (m_begin - base) < std::max<size_t>(8192, Size())) return;
+  if (m_numbers.Base() == base) return m_numbers.GiveBack(m_begin);
+  if (m_times.Base() == base) return m_times.GiveBack(m_begin);
+  for (auto& v : m_values)
+    if (v.Base() == base) return v.GiveBack(m_begin);
 }
 
 void COMeasColumns::DropBack(size_t n) {
@@ -396,21 +391,16 @@ class Reader {
   std::vector<std::unique_ptr<Statement>> m_statements;
 };
 
-// The time in column col of the row the statement stands on; text is the
-// room it is read into.
-platform::CTime TimeOf(Statement& st, int col, std::string& text) {
-  platform::CTime t(0);
-  if (st.GetText(col, &text)) platform::db::DateFromText(text.data(), text.size(), &t);
-  return t;
-}
-
-// The same where the text lies, for rows read by the million.
+// The time in column col of the row the statement stands on, its text
+// taken where it lies (rows are read by the million), else read into room.
 time_t TimeIn(Statement& st, int col, std::string& room) {
   std::string_view text;
   platform::CTime t(0);
   if (st.GetTextView(col, &text, &room)) platform::db::DateFromText(text.data(), text.size(), &t);
   return t.GetTime();
 }
+
+platform::CTime TimeOf(Statement& st, int col, std::string& room) { return platform::CTime(TimeIn(st, col, room)); }
 
 // The rest of an [Event] row after its time, as the record set reads it: the
 // type a byte, the text at most 255 characters.

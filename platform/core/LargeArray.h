@@ -9,9 +9,6 @@
 
 namespace platform {
 
-template <typename T>
-using LargeVector = std::vector<T>;
-
 // A column of rows that leave at the front and come at the back, indexed by
 // the rows' places counted since it was last emptied. The space of the rows
 // gone is given back when asked, a column at a time, so that no one step
@@ -43,7 +40,7 @@ class RowArray {
   }
 
  private:
-  platform::LargeVector<T> m_v;
+  std::vector<T> m_v;
   size_t m_base = 0;
 };
 

@@ -91,14 +91,14 @@ bool CPainterDC::LineTo(int x, int y) {
 bool CPainterDC::PolyPolyline(const CPoint* points, const int* counts, int runs) {
   // The same lines as LineTo draws one by one, handed over at once.
   ApplyPen();
-  m_lines2.clear();
+  m_segments.clear();
   const CPoint* last = nullptr;
   for (int r = 0; r < runs; points += counts[r++]) {
     for (int k = 1; k < counts[r]; ++k)
-      m_lines2.emplace_back(points[k - 1].x, points[k - 1].y, points[k].x, points[k].y);
+      m_segments.emplace_back(points[k - 1].x, points[k - 1].y, points[k].x, points[k].y);
     if (counts[r] > 0) last = &points[counts[r] - 1];
   }
-  if (!m_lines2.empty()) m_painter->drawLines(m_lines2.data(), static_cast<int>(m_lines2.size()));
+  if (!m_segments.empty()) m_painter->drawLines(m_segments.data(), static_cast<int>(m_segments.size()));
   if (last != nullptr) m_pos = *last;
   return runs > 0;
 }

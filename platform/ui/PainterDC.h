@@ -53,7 +53,7 @@ class CPainterDC : public CDC {
     bool ready;
   };
   std::vector<Line> m_lines;
-  std::vector<QLine> m_lines2;  // room for a polyline's lines
+  std::vector<QLine> m_segments;  // room for a polyline's lines
   // The line laid out, when the text was drawn in this font before; null
   // the first time.
   const QStaticText* Repeated(const QString& text);
