@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <thread>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "CODBObs.h"
 #include "COSystemSetup.h"
@@ -64,6 +67,26 @@ size_t COMeasColumns::LastNumbered(int number) const {
 
 namespace {
 
+// The sum and count of the n values that pass valid: four sums side by side,
+// joined at the end, as the values come in a row; a value left out adds
+// -0.0, which changes no sum.
+template <typename Valid>
+void SumValid(const float* v, size_t n, const Valid& valid, double* sum, long* count) {
+  double s[4] = {-0.0, -0.0, -0.0, -0.0};
+  long c = 0;
+  size_t r = 0;
+  auto add = [&](int k, float x) {
+    const bool ok = valid(x);
+    s[k] += ok ? static_cast<double>(x) : -0.0;
+    c += ok;
+  };
+  for (; r + 4 <= n; r += 4)
+    for (int k = 0; k < 4; ++k) add(k, v[r + k]);
+  for (int k = 0; r < n; ++r, ++k) add(k, v[r]);
+  *sum = (s[0] + s[1]) + (s[2] + s[3]);
+  *count = c;
+}
+
 int MeanBlockOf(int number) {
   return number >= 0 ? number / COMeasColumns::kMeanBlock : -((-number - 1) / COMeasColumns::kMeanBlock) - 1;
 }
@@ -93,15 +116,24 @@ COMeasColumns::ChannelSums COMeasColumns::SumChannels() const {
       BlockSums b{i, end, {}};
       for (int ch = 0; ch < 7; ++ch) {
         const float* v = m_values[ch].From(i);
-        double sum = 0.0;
-        long count = 0;
-        for (size_t r = 0; r < end - i; ++r) {
-          if (!COMeas::IsStoredValueValid(ch, v[r])) continue;
-          sum += v[r];
-          ++count;
+        if (ch == COMeas::chTemperature) {
+          // The temperature's test converts the value: it is asked again
+          // only where the value changes, as it seldom does.
+          float last = 0.0f;
+          bool lastValid = COMeas::IsStoredValueValid(ch, last);
+          SumValid(v, end - i, [&](float x) {
+            if (!(x == last)) {
+              last = x;
+              lastValid = COMeas::IsStoredValueValid(ch, x);
+            }
+            return lastValid;
+          }, &b.sums.sum[ch], &b.sums.count[ch]);
+        } else if (ch == COMeas::chPressure) {
+          SumValid(v, end - i, [](float x) { return COMeas::IsPressureValid(x); }, &b.sums.sum[ch], &b.sums.count[ch]);
+        } else {
+          SumValid(v, end - i, [](float x) { return COMeas::IsConcentrationValid(x); }, &b.sums.sum[ch],
+                   &b.sums.count[ch]);
         }
-        b.sums.sum[ch] = sum;
-        b.sums.count[ch] = count;
       }
       summed.push_back(b);
     }
@@ -251,16 +283,50 @@ void COMeasColumns::DropBack(size_t n) {
 
 // --- converted values ---
 
+COConvertedValues::Extremes COConvertedValues::Extremes::Of(const float* v, size_t n) {
+  Extremes e;
+  size_t i = 0;
+#if defined(__SSE2__)
+  if (n >= 4) {
+    const __m128 none = _mm_set1_ps(MeasValue::kNoValue), top = _mm_set1_ps(FLT_MAX), bottom = _mm_set1_ps(-FLT_MAX);
+    const __m128i one = _mm_set1_epi32(1);
+    __m128 low = top, high = bottom, nan = _mm_setzero_ps();
+    __m128i present = _mm_setzero_si128();
+    for (; i + 4 <= n; i += 4) {
+      const __m128 x = _mm_loadu_ps(v + i);
+      const __m128 isNan = _mm_cmpunord_ps(x, x);
+      const __m128 skip = _mm_or_ps(isNan, _mm_cmpeq_ps(x, none));
+      // A value left out offers what changes nothing; min(x, low) is
+      // x < low ? x : low, as std::min(low, x).
+      low = _mm_min_ps(_mm_or_ps(_mm_and_ps(skip, top), _mm_andnot_ps(skip, x)), low);
+      high = _mm_max_ps(_mm_or_ps(_mm_and_ps(skip, bottom), _mm_andnot_ps(skip, x)), high);
+      present = _mm_add_epi32(present, _mm_andnot_si128(_mm_castps_si128(skip), one));
+      nan = _mm_or_ps(nan, isNan);
+    }
+    alignas(16) float lows[4], highs[4];
+    alignas(16) int32_t counts[4];
+    _mm_store_ps(lows, low);
+    _mm_store_ps(highs, high);
+    _mm_store_si128(reinterpret_cast<__m128i*>(counts), present);
+    for (int k = 0; k < 4; ++k) {
+      e.low = std::min(e.low, lows[k]);
+      e.high = std::max(e.high, highs[k]);
+      e.present += static_cast<uint32_t>(counts[k]);
+    }
+    e.nan = _mm_movemask_ps(nan) != 0;
+  }
+#endif
+  for (; i < n; ++i) e.Add(v[i]);
+  return e;
+}
+
 void COConvertedValues::Summarize(Column& c, size_t from) {
   const size_t n = c.values.End() - c.values.Base();
   const float* v = c.values.From(c.values.Base());
   from -= c.values.Base();
   c.small.resize((n + kSmall - 1) / kSmall);
-  for (size_t b = from / kSmall; b < c.small.size(); ++b) {
-    Extremes e;
-    for (size_t i = b * kSmall; i < std::min(n, (b + 1) * kSmall); ++i) e.Add(v[i]);
-    c.small[b] = e;
-  }
+  for (size_t b = from / kSmall; b < c.small.size(); ++b)
+    c.small[b] = Extremes::Of(v + b * kSmall, std::min(n, (b + 1) * kSmall) - b * kSmall);
   constexpr size_t kPer = kLarge / kSmall;
   c.large.resize((n + kLarge - 1) / kLarge);
   for (size_t b = from / kLarge; b < c.large.size(); ++b) {
@@ -528,11 +594,46 @@ struct Stretch {
 // An [Event] row's columns as EventOf reads them.
 constexpr char kSelectEvents[] = "SELECT [EventTime], [EventType], [EventText], [FloatValue] FROM [Event]";
 
-// The rows of a stretch by a time column: from ?1 on, up to ?2 or before it,
-// in time order.
-std::string WithinStretch(const char* column, bool toExcluded) {
+// The rows of a stretch by a time column: from ?1 on, in time order. Where
+// the stretch ends is told by the rows' times as they come (After): SQLite
+// need not compare every row's time with its end as well.
+std::string FromStretch(const char* column) {
   const std::string c = std::string("[") + column + "]";
-  return " WHERE " + c + " >= ?1 AND " + c + (toExcluded ? " < ?2" : " <= ?2") + " ORDER BY " + c;
+  return " WHERE " + c + " >= ?1 ORDER BY " + c;
+}
+
+// The first eight bytes from p as a number that orders as they do.
+uint64_t Ordered8(const char* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  v = __builtin_bswap64(v);
+#endif
+  return v;
+}
+
+// Whether a time's text lies after the end of a stretch (at it too when the
+// end is excluded), as SQLite orders texts: byte by byte, a prefix first.
+// Anything that is not a date's text (a blob, which SQLite orders after
+// every text) lies after it. Every row is asked, so a date's 19 characters
+// are compared in three steps.
+bool After(std::string_view text, const char* to, bool excluded) {
+  int c;
+  if (text.size() >= 19) {
+    const char* a = text.data();
+    const uint64_t a1 = Ordered8(a), b1 = Ordered8(to), a2 = Ordered8(a + 8), b2 = Ordered8(to + 8);
+    const auto tail = [](const char* p) {
+      return static_cast<uint32_t>(static_cast<unsigned char>(p[16])) << 16 |
+             static_cast<uint32_t>(static_cast<unsigned char>(p[17])) << 8 | static_cast<unsigned char>(p[18]);
+    };
+    const uint32_t a3 = tail(a), b3 = tail(to);
+    c = a1 != b1 ? (a1 < b1 ? -1 : 1) : a2 != b2 ? (a2 < b2 ? -1 : 1) : a3 != b3 ? (a3 < b3 ? -1 : 1) : 0;
+    if (c == 0 && text.size() > 19) c = 1;
+  } else {
+    c = std::memcmp(text.data(), to, text.size());
+    if (c == 0) c = -1;
+  }
+  return excluded ? c >= 0 : c > 0;
 }
 
 // Binds the times from and to (as DateToText writes them) to ?1 and ?2.
@@ -566,6 +667,19 @@ long EstimateRows(Reader& db, const char* from, const char* to, bool toExcluded)
 // Room for rows that share the time of the last one counted.
 constexpr long kTies = 16;
 
+// The time of the row a stretch's statement stands on, read by dates; false
+// when the row lies after the stretch.
+bool TimeWithin(Statement& st, const Stretch& s, platform::db::DateReader& dates, std::string& room, time_t* t) {
+  std::string_view text;
+  platform::CTime at(0);
+  if (st.GetTextView(0, &text, &room)) {
+    if (After(text, s.to, s.toExcluded)) return false;
+    dates.Read(text.data(), text.size(), &at);
+  }
+  *t = at.GetTime();
+  return true;
+}
+
 // On the connection given, else on one of its own.
 void ReadStretch(const COMeasReadRequest& request, Stretch& s, const std::atomic<bool>* cancel,
                  Reader* on = nullptr) try {
@@ -577,28 +691,28 @@ void ReadStretch(const COMeasReadRequest& request, Stretch& s, const std::atomic
   Statement& meas = db.Query(
       std::string("SELECT [MeasTime], [MeasNo], [FilterValues1], [FilterValues2], [FilterValues3], [FilterValues4], "
                   "[FilterValues5], [FilterValues6], ") +
-      (request.calibration ? "[Temperature], [Pressure]" : "[Pressure]") + " FROM [Meas]" +
-      WithinStretch("MeasTime", s.toExcluded));
-  Statement& event = db.Query(kSelectEvents + WithinStretch("EventTime", s.toExcluded));
+      (request.calibration ? "[Temperature], [Pressure]" : "[Pressure]") + " FROM [Meas]" + FromStretch("MeasTime"));
+  Statement& event = db.Query(kSelectEvents + FromStretch("EventTime"));
   for (Statement* st : {&meas, &event}) {
-    BindTimes(*st, s.from, s.to);
+    st->SetText(0, std::string_view(s.from, 19));
     st->Execute();
   }
   if (s.reserve > 0) s.rows.Reserve(static_cast<size_t>(std::min(s.reserve, 50000000L)));
   // The events go along with the rows: those before a row's time have no
   // row of their own and are passed over, those at it are the row's.
-  std::string text;
-  bool eventRow = event.Fetch();
-  time_t eventTime = eventRow ? TimeIn(event, 0, text) : 0;
+  std::string room, text;
+  platform::db::DateReader measDates, eventDates;
+  time_t eventTime = 0;
+  bool eventRow = event.Fetch() && TimeWithin(event, s, eventDates, room, &eventTime);
   float values[COMeas::channelCount];
   // A measurement starts with every value 0; the temperature column is the
   // Calibration program's alone.
   values[COMeas::chTemperature] = 0.0f;
   long rows = 0;
   time_t stopTime = 0;
-  while (meas.Fetch()) {
+  time_t t = 0;
+  while (meas.Fetch() && TimeWithin(meas, s, measDates, room, &t)) {
     if ((++rows & 0x3FFF) == 0 && cancel != nullptr && cancel->load(std::memory_order_relaxed)) return;
-    const time_t t = TimeIn(meas, 0, text);
     if (s.stopAfter >= 0) {
       if (rows - 1 > s.stopAfter && t > stopTime) break;
       if (rows - 1 == s.stopAfter) stopTime = t;
@@ -615,10 +729,12 @@ void ReadStretch(const COMeasReadRequest& request, Stretch& s, const std::atomic
         EventOf(event, text, [&](int type, std::string_view eventText, float value) {
           s.rows.AddEvent(type, eventText, value);
         });
-      eventRow = event.Fetch();
-      if (eventRow) eventTime = TimeIn(event, 0, text);
+      eventRow = event.Fetch() && TimeWithin(event, s, eventDates, room, &eventTime);
     }
   }
+  // The rows after the stretch are not read on.
+  meas.Close();
+  event.Close();
   s.ok = true;
 } catch (const platform::CDBException& e) {
   s.error = e.m_strError;

@@ -78,7 +78,7 @@ class COMeasColumns {
 
   // The sum and count of each channel's valid stored values over every row.
   // They are summed a block of measurement numbers at a time (kMeanBlock
-  // numbers), row by row within a block, so that the same rows give the
+  // numbers), in one order within a block, so that the same rows give the
   // same sums to the bit whether read afresh or kept by a follow; a block
   // whose rows did not change is summed once.
   struct ChannelSums {
@@ -181,6 +181,8 @@ class COConvertedValues {
       present += o.present;
       nan = nan || o.nan;
     }
+    // What Add on each of n values makes of them, four at a time.
+    static Extremes Of(const float* v, size_t n);
   };
   static constexpr size_t kSmall = 32, kLarge = 1024;
 
@@ -192,7 +194,8 @@ class COConvertedValues {
   Extremes Range(size_t c, size_t a, size_t b) const;
   // From row a on, before row b: the first row whose value fails keep(v),
   // going over whole blocks whose extremes pass keepBlock(extremes, rows)
-  // at once; what the rows passed hold is added to *passed.
+  // at once; what the rows passed hold is added to *passed. Every value of
+  // rows whose extremes pass keepBlock must pass keep.
   template <typename Keep, typename KeepBlock>
   size_t Walk(size_t c, size_t a, size_t b, const Keep& keep, const KeepBlock& keepBlock, Extremes* passed) const;
 
@@ -236,8 +239,15 @@ size_t COConvertedValues::Walk(size_t c, size_t a, size_t b, const Keep& keep, c
       passed->Add(col.small[i / kSmall]);
       i += kSmall;
     } else {
-      // Row by row to the next block, or to the row that fails.
+      // To the next block: at once when the rows pass as a whole, else row
+      // by row to the row that fails.
       const size_t stop = std::min(end, (i / kSmall + 1) * kSmall);
+      const Extremes part = Extremes::Of(v + i, stop - i);
+      if (keepBlock(part, stop - i)) {
+        passed->Add(part);
+        i = stop;
+        continue;
+      }
       for (; i < stop; ++i) {
         if (!keep(v[i])) return i - begin;
         passed->Add(v[i]);

@@ -396,6 +396,17 @@ void COMeasInterval::LoadData(const COMeasColumns& rows, const COConvertedValues
     m_columns[c].m_statistics = c < columns ? cursorSums[c].Figures() : COMeasStatistics();
 }
 
+namespace {
+
+// Each stored value that counts as measured in the unit, kNoValue for the
+// others.
+template <typename Valid, typename Convert>
+void ConvertEach(const float* v, size_t count, float* out, const Valid& valid, const Convert& convert) {
+  for (size_t i = 0; i < count; ++i) out[i] = valid(v[i]) ? convert(v[i]) : MeasValue::kNoValue;
+}
+
+}  // namespace
+
 void COValueConverter::ConvertInto(const COMeasColumns& rows, size_t from, platform::RowArray<float>& out) const {
   const size_t n = rows.Size();
   const size_t count = n > from ? n - from : 0;
@@ -406,13 +417,23 @@ void COValueConverter::ConvertInto(const COMeasColumns& rows, size_t from, platf
     out.Append(count, MeasValue::kNoValue);
     return;
   }
-  const float* v = rows.Values(m_channel);
-  if (m_same) {
-    for (size_t i = from; i < n; ++i) out.push_back(COMeas::IsStoredValueValid(m_channel, v[i]) ? v[i] : MeasValue::kNoValue);
-    return;
-  }
-  for (size_t i = from; i < n; ++i)
-    out.push_back(COMeas::IsStoredValueValid(m_channel, v[i]) ? ConvertValue(v[i]).GetValue() : MeasValue::kNoValue);
+  const float* v = rows.Values(m_channel) + from;
+  float* to = out.Grow(count);
+  const int channel = m_channel;
+  // The test of a stored value, as COMeas::IsStoredValueValid makes it, and
+  // the conversion, each a few steps where they can be.
+  const auto convert = [&](const auto& valid) {
+    if (m_same)
+      ConvertEach(v, count, to, valid, [](float x) { return x; });
+    else
+      ConvertEach(v, count, to, valid, [this](float x) { return ConvertValue(x).GetValue(); });
+  };
+  if (channel <= COMeas::chWater)
+    convert([](float x) { return COMeas::IsConcentrationValid(x); });
+  else if (channel == COMeas::chPressure)
+    convert([](float x) { return COMeas::IsPressureValid(x); });
+  else
+    convert([channel](float x) { return COMeas::IsStoredValueValid(channel, x); });
 }
 
 std::vector<COValueConverter> COMeasInterval::MakeConverters() const {

@@ -39,11 +39,14 @@ class COMeas {
   // Whether a value stored for the channel counts as measured.
   // Inline: a window's pass asks it of every stored value.
   static bool IsStoredValueValid(int channel, float value, const COTempUnit& tempUnit = COTempUnit()) {
-    if (value == MeasValue::kNoValue) return false;
-    if (channel >= 0 && channel <= chWater) return value < 1e30f;
-    if (channel == chPressure) return value > 50.0f;
-    return channel == chTemperature && IsTemperatureValid(value, tempUnit);
+    if (channel >= 0 && channel <= chWater) return IsConcentrationValid(value);
+    if (channel == chPressure) return IsPressureValid(value);
+    return channel == chTemperature && value != MeasValue::kNoValue && IsTemperatureValid(value, tempUnit);
   }
+  // The same for a gas or the water vapour (channels 0 to 5), and for the
+  // pressure.
+  static bool IsConcentrationValid(float value) { return value != MeasValue::kNoValue && value < 1e30f; }
+  static bool IsPressureValid(float value) { return value != MeasValue::kNoValue && value > 50.0f; }
 
   void SetTempUnit(const COTempUnit& unit) { m_tempUnit = unit; }
   COTempUnit GetTempUnit() const { return m_tempUnit; }

@@ -25,6 +25,11 @@ class RowArray {
   void push_back(const T& v) { m_v.push_back(v); }
   void Append(const T* first, size_t n) { m_v.insert(m_v.end(), first, first + n); }
   void Append(size_t n, const T& v) { m_v.resize(m_v.size() + n, v); }
+  // n more rows, to be written through the pointer to the first of them.
+  T* Grow(size_t n) {
+    m_v.resize(m_v.size() + n);
+    return m_v.data() + (m_v.size() - n);
+  }
   void Reserve(size_t rows) { m_v.reserve(m_v.size() + rows); }
   bool Empty() const { return m_v.empty(); }
   // Keeps the rows before the place end.

@@ -6,16 +6,6 @@
 namespace platform::db {
 namespace {
 
-// One local hour: its first second and its calendar fields. Valid only when
-// the whole hour has one offset from UTC, which is true of every hour but
-// those that a change of daylight saving time cuts.
-struct HourCache {
-  bool valid = false;
-  time_t start = 0;
-  int year = 0, month = 0, day = 0, hour = 0;
-  char text[13] = {0};  // "YYYY-MM-DD HH" as read, when it was
-};
-
 bool SameOffsetAllHour(time_t start, const struct tm& first) {
   struct tm last = {};
   time_t end = start + 3599;
@@ -24,11 +14,7 @@ bool SameOffsetAllHour(time_t start, const struct tm& first) {
          last.tm_min == 59 && last.tm_sec == 59;
 }
 
-thread_local HourCache t_writeHour;
-// Two hours: a set that requeries to its first row after writing at its end
-// reads two hours by turns.
-thread_local HourCache t_readHours[2];
-thread_local int t_lastReadHour = 0;
+thread_local LocalHour t_writeHour;
 
 void Put(char* p, int value, int digits) {
   for (int i = digits - 1; i >= 0; --i) {
@@ -51,7 +37,7 @@ bool Digits(const char* p, int n, int* out) {
 
 void DateToText(const CTime& time, char* out) {
   time_t t = time.GetTime();
-  HourCache& c = t_writeHour;
+  LocalHour& c = t_writeHour;
   int year, month, day, hour, minute, second;
   if (c.valid && t >= c.start && t < c.start + 3600) {
     int s = static_cast<int>(t - c.start);
@@ -109,35 +95,22 @@ bool ParseTimestamp(const char* text, size_t length, Timestamp* out) {
   return true;
 }
 
-bool DateFromText(const char* text, size_t length, CTime* out) {
-  // Rows come in order, so the next date is mostly in an hour just read.
-  if (length >= 19 && text[13] == ':' && text[16] == ':') {
-    for (int k = 0; k < 2; ++k) {
-      const HourCache& c = t_readHours[k];
-      int minute, second;
-      if (c.valid && std::memcmp(text, c.text, sizeof c.text) == 0 && Digits(text + 14, 2, &minute) &&
-          Digits(text + 17, 2, &second) && minute <= 59 && second <= 60) {
-        t_lastReadHour = k;
-        *out = CTime(c.start + minute * 60 + second);
-        return true;
-      }
-    }
-  }
+bool DateReader::ReadNewHour(const char* text, size_t length, CTime* out) {
   Timestamp fields;
   if (!ParseTimestamp(text, length, &fields)) return false;
   const int year = fields.year, month = fields.month, day = fields.day, hour = fields.hour;
   const int minute = fields.minute, second = fields.second;
   for (int k = 0; k < 2; ++k) {
-    const HourCache& c = t_readHours[k];
+    const LocalHour& c = m_hours[k];
     if (c.valid && c.year == year && c.month == month && c.day == day && c.hour == hour) {
-      t_lastReadHour = k;
+      m_last = k;
       *out = CTime(c.start + minute * 60 + second);
       return true;
     }
   }
   // A new hour takes the place of the one used less recently.
-  t_lastReadHour = 1 - t_lastReadHour;
-  HourCache& c = t_readHours[t_lastReadHour];
+  m_last = 1 - m_last;
+  LocalHour& c = m_hours[m_last];
   CTime exact(year, month, day, hour, minute, second);
   CTime start(year, month, day, hour, 0, 0);
   struct tm first = {};
@@ -153,6 +126,12 @@ bool DateFromText(const char* text, size_t length, CTime* out) {
     c.text[0] = '\0';
   *out = exact;
   return true;
+}
+
+bool DateFromText(const char* text, size_t length, CTime* out) {
+  // Rows come in order, so the next date is mostly in an hour just read.
+  thread_local DateReader reader;
+  return reader.Read(text, length, out);
 }
 
 }  // namespace platform::db

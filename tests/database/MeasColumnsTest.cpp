@@ -164,6 +164,37 @@ TEST_F(MeasColumnsTest, TheLiveMeasurementComesAfterTheRowsAsTheReaderDeliversIt
   }
 }
 
+// A read by time ends where the rows' times pass its end as SQLite orders
+// them: a time with more than seconds lies after its second, and a time
+// that is no text, which a foreign file may hold, after every text.
+TEST_F(MeasColumnsTest, ARowAfterTheEndAsSqliteOrdersTimesIsLeftOutAsTheReaderLeavesIt) {
+  platform::CDatabase db;
+  db.Open(dbfiles::ConnectString(setup->GetDatabaseName()));
+  const auto at = [&](int seconds) { return (base + platform::CTimeSpan(seconds)).Format("%Y-%m-%d %H:%M:%S"); };
+  const std::string blob = "X'" + std::string(38, '3') + "'";
+  db.ExecuteSQL("INSERT INTO [Meas] ([MeasTime], [MeasNo], [FilterValues1], [Pressure]) VALUES ('" + at(195) +
+                "', 301, 1.5, 1000)");
+  db.ExecuteSQL("INSERT INTO [Meas] ([MeasTime], [MeasNo], [FilterValues1], [Pressure]) VALUES ('" + at(200) +
+                ".5', 302, 2.5, 1000)");
+  db.ExecuteSQL("INSERT INTO [Meas] ([MeasTime], [MeasNo], [FilterValues1], [Pressure]) VALUES (" + blob +
+                ", 303, 3.5, 1000)");
+  db.ExecuteSQL("INSERT INTO [Event] VALUES ('" + at(200) + ".5', 2, 'late', 0)");
+  db.ExecuteSQL("INSERT INTO [Event] VALUES (" + blob + ", 2, 'no time', 0)");
+  db.Close();
+  for (const auto& [what, interval] : std::vector<std::pair<std::string, COMeasInterval>>{
+           {"ends on the second of a longer time", ByTime(150, 200)},
+           {"ends after it", ByTime(150, 201)},
+           {"the whole task", ByTime(-10, 1000)}}) {
+    SCOPED_TRACE(what);
+    const std::vector<COMeas> old = OldRead(interval);
+    for (long halves : {300000L, 2L}) {
+      const COMeasColumns rows = NewRead(interval, halves);
+      ExpectSame(old, rows);
+      for (size_t i = 0; i < rows.Size(); ++i) EXPECT_NE(rows.Number(i), 303);
+    }
+  }
+}
+
 TEST_F(MeasColumnsTest, AStatisticsPassOverTheColumnsGivesEveryFigureOfOneOverTheMeasurements) {
   for (const auto& [what, interval] : Intervals()) {
     for (const bool cursors : {false, true}) {

@@ -55,10 +55,6 @@ int CAxis::GetValueInset(CODCWrapper* dc, int height) {
   return std::clamp(GetTickLength(dc), 0, std::max(0, (height - 1) / 2));
 }
 
-double ValueToY(double value, double min, double range, int height, int inset) {
-  return height - inset - (value - min) / range * (height - 2 * inset);
-}
-
 void CAxis::DrawCenteredLabels(const std::vector<Label>& labels, int cx, int cy, CODCWrapper* dc,
                                platform::CFont* font) {
   if (labels.empty()) return;

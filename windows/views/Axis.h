@@ -89,7 +89,9 @@ class CYAxis : public CAxis {
 // at either end, so that a value at either limit of the range, such as a
 // flat line at the lowest or highest value of the data, stands inside the
 // plot, clear of the axis line below and the plot's top line.
-double ValueToY(double value, double min, double range, int height, int inset);
+inline double ValueToY(double value, double min, double range, int height, int inset) {
+  return height - inset - (value - min) / range * (height - 2 * inset);
+}
 
 class CXAxis : public CAxis {
  public:

@@ -15,9 +15,6 @@ using platform::COLORREF;
 namespace {
 
 constexpr COLORREF kBlack = 0x000000;
-// Points far outside the plot are moved along their segment to this
-// distance, so that no coordinate overflows and the visible part stays.
-constexpr double kFar = 100000.0;
 // In a path: the point after it is moved to, not drawn to.
 const platform::CPoint kPenUp(INT32_MIN, INT32_MIN);
 
@@ -127,12 +124,6 @@ int CCurve::Mapping::X(const COMeas& m) const {
   return X(byNumber ? static_cast<double>(m.GetMeasNo()) : static_cast<double>(m.GetMeasTime().GetTime()));
 }
 
-int CCurve::Mapping::X(double pos) const {
-  const double x = (pos - start) / span * cx;
-  return static_cast<int>(std::trunc(std::clamp(x, -kFar, kFar)));
-}
-
-double CCurve::Mapping::Y(double v, int axis) const { return ValueToY(v, min[axis], range[axis], cy, inset); }
 
 int CCurve::Position(const COMeas& m, int cx) const { return MakeMapping(cx, 0).X(m); }
 
@@ -264,13 +255,13 @@ void CCurve::Segment(Trace& t, int column, int x1, double y1d, int x2, double y2
     if (ya >= lo && ya <= hi) return;
     const double bound = ya < lo ? lo : hi;
     const double f = (bound - yb) / (ya - yb);
-    xa = static_cast<int>(std::trunc(xb + (xa - xb) * f));
+    xa = static_cast<int>(xb + (xa - xb) * f);
     ya = bound;
   };
   pull(x1, y1d, x2, y2d);
   pull(x2, y2d, x1, y1d);
-  const int y1 = static_cast<int>(std::trunc(y1d));
-  const int y2 = static_cast<int>(std::trunc(y2d));
+  const int y1 = static_cast<int>(y1d);
+  const int y2 = static_cast<int>(y2d);
   ContinueAt(t, column, x1, y1);
   if (x2 == t.x) {
     t.low = std::min(t.low, y2);
@@ -374,16 +365,35 @@ bool CCurve::Build(const Input& in, Picture& out, const std::atomic<bool>* cance
     }
     return high;
   };
+  // The same from a guess at or after from: a few looks when it is close.
+  auto lastKeptNear = [&](size_t from, size_t guess, const auto& keep) {
+    guess = std::min(guess, rows - 1);
+    if (guess <= from + 1 || !keep(from + 1)) return lastKept(from, keep);
+    if (keep(guess)) return lastKept(guess, keep);
+    // Back from the guess, which fails, to a row that keeps, then between.
+    size_t high = guess, low = from, step = 1;
+    while (high - from > step && !keep(high - step)) {
+      high -= step;
+      step *= 2;
+    }
+    if (high - from > step) low = high - step;
+    while (high - low > 1) {
+      const size_t mid = low + (high - low) / 2;
+      (keep(mid) ? low : high) = mid;
+    }
+    return low;
+  };
   // The last row from s on that lies on the pixel column of row s (or one
-  // before it: a stretch may end early).
-  auto columnEnd = [&](size_t s) {
+  // before it: a stretch may end early). Pixel columns next to each other
+  // hold about as many rows: guess is where that would end it.
+  auto columnEnd = [&](size_t s, size_t guess) {
     const int x = xAt(s);
     if (!rising) {
       size_t r = s;
       while (r + 1 < rows && r < s + 128 && xAt(r + 1) == x) ++r;
       return r;
     }
-    return lastKept(s, [&](size_t r) { return xAt(r) == x; });
+    return lastKeptNear(s, guess, [&](size_t r) { return xAt(r) == x; });
   };
 
   // The markers, row by row; a stop ends the lines after its row. Of equal
@@ -404,7 +414,7 @@ bool CCurve::Build(const Input& in, Picture& out, const std::atomic<bool>* cance
   auto alarmY = [&](size_t c, size_t row) {
     const float v = converted->Value(c, row);
     if (v == MeasValue::kNoValue) return kNoY;
-    return static_cast<int>(std::trunc(std::clamp(map.Y(v, axes[c]), -kFar, kFar)));
+    return static_cast<int>(std::clamp(map.Y(v, axes[c]), -kFar, kFar));
   };
   auto markerPass = [&](size_t e0, size_t e1, MarkerPart& part) {
     struct Pending {
@@ -603,6 +613,7 @@ bool CCurve::Build(const Input& in, Picture& out, const std::atomic<bool>* cance
     }
     int prevX = xAt(0);
     size_t mark = 0;  // the first row with events at or after s
+    size_t columnRows = 0;  // the rows after the first of the last pixel column
     // A row's markers stand over the lines before it and under those after
     // it: the path ends there.
     // A row whose markers stand off the curve's lines nearby need not end
@@ -646,21 +657,22 @@ bool CCurve::Build(const Input& in, Picture& out, const std::atomic<bool>* cance
           continue;
         }
       } else if (prevValid && onAxis(y[s]) && !(markedAtS && stops[mark])) {
-        size_t limit = columnEnd(s);
+        size_t limit = columnEnd(s, s + columnRows);
+        columnRows = limit - s;
         const size_t next = markedAtS ? mark + 1 : mark;
         if (next < markedRows.size()) limit = std::min(limit, markedRows[next]);
         const size_t q = limit > s ? converted->Walk(c, i, limit + 1, onAxis, blockOnAxis, &passed) - 1 : s;
         if (q > s) {
           // As the segments through the stretch would have traced it.
           t.when = static_cast<uint64_t>(i) * 4;
-          ContinueAt(t, column, prevX, static_cast<int>(std::trunc(prevY)));
-          const int ya = static_cast<int>(std::trunc(map.Y(passed.low, axis)));
-          const int yb = static_cast<int>(std::trunc(map.Y(passed.high, axis)));
+          ContinueAt(t, column, prevX, static_cast<int>(prevY));
+          const int ya = static_cast<int>(map.Y(passed.low, axis));
+          const int yb = static_cast<int>(map.Y(passed.high, axis));
           t.low = std::min({t.low, ya, yb});
           t.high = std::max({t.high, ya, yb});
           prevV = y[q];
           prevY = map.Y(prevV, axis);
-          t.last = static_cast<int>(std::trunc(prevY));
+          t.last = static_cast<int>(prevY);
           endAtMarkers(q);
           i = q + 1;
           continue;
@@ -872,7 +884,7 @@ void CCurve::DrawEventMarkers(const COMeas& m, int cx, int cy, CODCWrapper* dc) 
           return kNoY;
         const MeasValue v = COValueConverter(*m_context, channel, column.GetUnit()).ConvertValue(m.GetValue(channel).GetValue());
         if (!v.IsValid()) return kNoY;
-        return static_cast<int>(std::trunc(std::clamp(ValueY(v.GetValue(), column.GetAxis() == 0 ? 0 : 1, cy), -kFar, kFar)));
+        return static_cast<int>(std::clamp(ValueY(v.GetValue(), column.GetAxis() == 0 ? 0 : 1, cy), -kFar, kFar));
       },
       channels, shown, Position(m, cx), cy, marks.ops);
   for (Op& op : marks.ops) {

@@ -10,6 +10,7 @@
 // picture is kept until the data, the plot size or the scaling change, so a
 // repaint (a cursor moved) only replays it.
 #include <algorithm>
+#include <cmath>
 #include <QObject>
 #include <atomic>
 #include <cstdint>
@@ -148,9 +149,17 @@ class CCurve : public CVO {
     int cx = 0, cy = 0, inset = 0;
     double min[2] = {0, 0}, range[2] = {1, 1};
     int X(const COMeas& m) const;
-    int X(double position) const;
-    double Y(double v, int axis) const;
+    // Asked for every few rows: inline.
+    // A conversion to int truncates towards zero, as the pixels are counted.
+    int X(double position) const {
+      const double x = (position - start) / span * cx;
+      return static_cast<int>(std::clamp(x, -kFar, kFar));
+    }
+    double Y(double v, int axis) const { return ValueToY(v, min[axis], range[axis], cy, inset); }
   };
+  // Points far outside the plot are moved along their segment to this
+  // distance, so that no coordinate overflows and the visible part stays.
+  static constexpr double kFar = 100000.0;
   Mapping MakeMapping(int cx, int cy) const;
   Key MakeKey(int cx, int cy) const;
   // What a picture is made of, taken on the window's thread, so that it may
