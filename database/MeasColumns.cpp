@@ -17,6 +17,7 @@
 #include "db/DateText.h"
 #include "db/Utf8.h"
 #include "core/VectorState.h"
+#include "thread/Workers.h"
 
 // --- columns ---
 
@@ -322,17 +323,22 @@ COConvertedValues::Extremes COConvertedValues::Extremes::Of(const float* v, size
 
 void COConvertedValues::Summarize(Column& c, size_t from) {
   const size_t n = c.values.End() - c.values.Base();
-  const float* v = c.values.From(c.values.Base());
   from -= c.values.Base();
   c.small.resize((n + kSmall - 1) / kSmall);
-  for (size_t b = from / kSmall; b < c.small.size(); ++b)
-    c.small[b] = Extremes::Of(v + b * kSmall, std::min(n, (b + 1) * kSmall) - b * kSmall);
-  constexpr size_t kPer = kLarge / kSmall;
   c.large.resize((n + kLarge - 1) / kLarge);
-  for (size_t b = from / kLarge; b < c.large.size(); ++b) {
+  SummarizeBlocks(c, from / kLarge * kLarge, n);
+}
+
+void COConvertedValues::SummarizeBlocks(Column& c, size_t a, size_t b) {
+  const size_t n = c.values.End() - c.values.Base();
+  const float* v = c.values.From(c.values.Base());
+  for (size_t s = a / kSmall; s < std::min(c.small.size(), (b + kSmall - 1) / kSmall); ++s)
+    c.small[s] = Extremes::Of(v + s * kSmall, std::min(n, (s + 1) * kSmall) - s * kSmall);
+  constexpr size_t kPer = kLarge / kSmall;
+  for (size_t l = a / kLarge; l < std::min(c.large.size(), (b + kLarge - 1) / kLarge); ++l) {
     Extremes e;
-    for (size_t s = b * kPer; s < std::min(c.small.size(), (b + 1) * kPer); ++s) e.Add(c.small[s]);
-    c.large[b] = e;
+    for (size_t s = l * kPer; s < std::min(c.small.size(), (l + 1) * kPer); ++s) e.Add(c.small[s]);
+    c.large[l] = e;
   }
 }
 
@@ -344,13 +350,30 @@ COConvertedValues::Extremes COConvertedValues::Range(size_t c, size_t a, size_t 
 }
 
 void COConvertedValues::Convert(const COMeasColumns& rows, const std::vector<COValueConverter>& by) {
+  const size_t n = rows.Size();
   m_begin = 0;
-  m_rows = rows.Size();
+  m_rows = n;
   platform::ClearVectorState();
   m_columns.assign(by.size(), Column());
-  ForEachColumn(by.size(), rows.Size(), [&](size_t c) {
-    by[c].ConvertInto(rows, 0, m_columns[c].values);
-    Summarize(m_columns[c], m_columns[c].values.Base());
+  std::vector<float*> to;
+  for (Column& c : m_columns) {
+    // With room for a follow, as the rows have (COMeasColumns::Reserve).
+    c.values.Reserve(2 * n + 4096);
+    to.push_back(c.values.Grow(n));
+    c.small.resize((n + kSmall - 1) / kSmall);
+    c.large.resize((n + kLarge - 1) / kLarge);
+  }
+  // Stretches of whole large blocks side by side, each of every column: a
+  // column that takes long to convert (the water vapour's) is shared out.
+  const size_t blocks = (n + kLarge - 1) / kLarge;
+  const size_t parts = std::clamp<size_t>(std::min<size_t>(std::thread::hardware_concurrency(), n / 16384), 1,
+                                          std::max<size_t>(1, blocks));
+  ForEachColumn(parts, n, [&](size_t k) {
+    const size_t a = std::min(n, blocks * k / parts * kLarge), b = std::min(n, blocks * (k + 1) / parts * kLarge);
+    for (size_t c = 0; c < by.size(); ++c) {
+      by[c].ConvertRows(rows, a, b - a, to[c] + a);
+      SummarizeBlocks(m_columns[c], a, b);
+    }
   });
 }
 
@@ -410,16 +433,7 @@ void ForEachColumn(size_t count, size_t rows, const std::function<void(size_t)>&
     for (size_t i = 0; i < count; ++i) work(i);
     return;
   }
-  // Each thread with its vector state cleared: it has its maker's.
-  platform::ClearVectorState();
-  std::vector<std::thread> threads;
-  for (size_t i = 1; i < count; ++i)
-    threads.emplace_back([&work, i] {
-      platform::ClearVectorState();
-      work(i);
-    });
-  work(0);
-  for (std::thread& t : threads) t.join();
+  platform::RunSideBySide(count, work);
 }
 
 // --- the request ---

@@ -217,6 +217,10 @@ class COConvertedValues {
   };
   // Summarises the blocks from the one holding place from on.
   static void Summarize(Column& c, size_t from);
+  // The same for the blocks of the indices [a, b) into the column as it is
+  // held, a and b on the edges of large blocks (or b its end), the blocks'
+  // room made.
+  static void SummarizeBlocks(Column& c, size_t a, size_t b);
   size_t m_begin = 0;  // the place of the first row
   size_t m_rows = 0;  // without columns
   std::vector<Column> m_columns;
@@ -257,8 +261,9 @@ size_t COConvertedValues::Walk(size_t c, size_t a, size_t b, const Keep& keep, c
   return b;
 }
 
-// Calls work(0) to work(count - 1), side by side on threads of their own when
-// each goes over rows enough to be worth one; returns when all are done.
+// Calls work(0) to work(count - 1), side by side on the kept threads
+// (platform::RunSideBySide) when each goes over rows enough to be worth it;
+// returns when all are done.
 void ForEachColumn(size_t count, size_t rows, const std::function<void(size_t)>& work);
 
 // What a column read needs of the program, copied on the user-interface

@@ -413,12 +413,15 @@ void COValueConverter::ConvertInto(const COMeasColumns& rows, size_t from, platf
   // Each value written once; a fresh column takes its room at once, with
   // room for a follow as the rows have (COMeasColumns::Reserve).
   if (out.Empty()) out.Reserve(2 * count + 4096);
+  ConvertRows(rows, from, count, out.Grow(count));
+}
+
+void COValueConverter::ConvertRows(const COMeasColumns& rows, size_t from, size_t count, float* to) const {
   if (m_kind == kNone || m_channel < 0 || m_channel >= COMeas::channelCount) {
-    out.Append(count, MeasValue::kNoValue);
+    std::fill(to, to + count, MeasValue::kNoValue);
     return;
   }
   const float* v = rows.Values(m_channel) + from;
-  float* to = out.Grow(count);
   const int channel = m_channel;
   // The test of a stored value, as COMeas::IsStoredValueValid makes it, and
   // the conversion, each a few steps where they can be.

@@ -268,6 +268,8 @@ class COValueConverter {
   // Appends the rows' values from row from on to out, in the unit; kNoValue
   // where the stored value does not count or has no conversion.
   void ConvertInto(const COMeasColumns& rows, size_t from, platform::RowArray<float>& out) const;
+  // The same for count rows from row from on, written to out.
+  void ConvertRows(const COMeasColumns& rows, size_t from, size_t count, float* out) const;
   // The same conversion of the same channel.
   bool operator==(const COValueConverter& o) const {
     return m_kind == o.m_kind && m_channel == o.m_channel && m_unit == o.m_unit && m_mw == o.m_mw &&

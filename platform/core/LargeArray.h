@@ -5,6 +5,8 @@
 // compacts on demand for regions that ask), which cost a window's read of
 // four million rows a fifth of its processor time.
 #include <cstddef>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -13,6 +15,27 @@ namespace platform {
 // the rows' places counted since it was last emptied. The space of the rows
 // gone is given back when asked, a column at a time, so that no one step
 // moves every column of a long window.
+// Leaves a new element of a plain type as it finds it, where std::allocator
+// sets it to zero: a column grown by a million rows is then written once.
+template <typename T>
+struct UninitializedAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UninitializedAllocator<U>;
+  };
+  UninitializedAllocator() = default;
+  template <typename U>
+  UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
+  template <typename U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
 template <typename T>
 class RowArray {
  public:
@@ -25,7 +48,8 @@ class RowArray {
   void push_back(const T& v) { m_v.push_back(v); }
   void Append(const T* first, size_t n) { m_v.insert(m_v.end(), first, first + n); }
   void Append(size_t n, const T& v) { m_v.resize(m_v.size() + n, v); }
-  // n more rows, to be written through the pointer to the first of them.
+  // n more rows, to be written through the pointer to the first of them
+  // (until then they hold anything).
   T* Grow(size_t n) {
     m_v.resize(m_v.size() + n);
     return m_v.data() + (m_v.size() - n);
@@ -45,7 +69,7 @@ class RowArray {
   }
 
  private:
-  std::vector<T> m_v;
+  std::vector<T, UninitializedAllocator<T>> m_v;
   size_t m_base = 0;
 };
 

@@ -5,7 +5,9 @@
 #include <QFontMetrics>
 #include <QPaintEngine>
 #include <QPolygon>
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace platform {
 
@@ -88,17 +90,47 @@ bool CPainterDC::LineTo(int x, int y) {
   return true;
 }
 
+bool CPainterDC::PixelPenOnImage() const {
+  return m_pen->GetStyle() == platform::PS_SOLID && m_pen->GetWidth() <= 1 && m_painter->paintEngine() != nullptr &&
+         m_painter->paintEngine()->type() == QPaintEngine::Raster &&
+         m_painter->transform().type() <= QTransform::TxTranslate && !m_painter->testRenderHint(QPainter::Antialiasing);
+}
+
+void CPainterDC::FillRects(const std::vector<QRect>& rects, const QColor& colour) {
+  if (rects.empty()) return;
+  const QPen pen = m_painter->pen();
+  const QBrush brush = m_painter->brush();
+  m_painter->setPen(Qt::NoPen);
+  m_painter->setBrush(colour);
+  m_painter->drawRects(rects.data(), static_cast<int>(rects.size()));
+  m_painter->setPen(pen);
+  m_painter->setBrush(brush);
+}
+
 bool CPainterDC::PolyPolyline(const CPoint* points, const int* counts, int runs) {
-  // The same lines as LineTo draws one by one, handed over at once.
+  // The same lines as LineTo draws one by one, handed over at once. With a
+  // pen of one solid pixel on an image, a line along an axis covers the
+  // pixels of a rectangle one pixel wide, which are drawn for a third of
+  // the line's cost; the pen has one colour, so that the order in which its
+  // pixels come changes nothing.
   ApplyPen();
+  const bool rects = PixelPenOnImage();
   m_segments.clear();
+  m_rects.clear();
   const CPoint* last = nullptr;
   for (int r = 0; r < runs; points += counts[r++]) {
-    for (int k = 1; k < counts[r]; ++k)
-      m_segments.emplace_back(points[k - 1].x, points[k - 1].y, points[k].x, points[k].y);
+    for (int k = 1; k < counts[r]; ++k) {
+      const CPoint& a = points[k - 1];
+      const CPoint& b = points[k];
+      if (rects && (a.x == b.x || a.y == b.y))
+        m_rects.emplace_back(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x) + 1, std::abs(b.y - a.y) + 1);
+      else
+        m_segments.emplace_back(a.x, a.y, b.x, b.y);
+    }
     if (counts[r] > 0) last = &points[counts[r] - 1];
   }
   if (!m_segments.empty()) m_painter->drawLines(m_segments.data(), static_cast<int>(m_segments.size()));
+  FillRects(m_rects, ToQColor(m_pen->GetColor()));
   if (last != nullptr) m_pos = *last;
   return runs > 0;
 }
@@ -189,12 +221,10 @@ bool CPainterDC::Polygon(const CPoint* points, int count) {
   if (count < 2) return false;
   // A graph marks thousands of alarms; on an image such a triangle, outline
   // and inside, is its rows of pixels, drawn for half what the polygon costs.
-  if (const int s = DownTriangle(points, count);
-      s > 0 && m_pen->GetStyle() == platform::PS_SOLID && m_pen->GetWidth() <= 1 &&
-      m_painter->paintEngine() != nullptr && m_painter->paintEngine()->type() == QPaintEngine::Raster &&
-      m_painter->transform().type() <= QTransform::TxTranslate && !m_painter->testRenderHint(QPainter::Antialiasing)) {
-    const QColor colour = ToQColor(m_pen->GetColor());
-    for (int k = 0; k <= s; ++k) m_painter->fillRect(QRect(points[0].x - k, points[0].y - k, 2 * k + 1, 1), colour);
+  if (const int s = DownTriangle(points, count); s > 0 && PixelPenOnImage()) {
+    m_rects.clear();
+    for (int k = 0; k <= s; ++k) m_rects.emplace_back(points[0].x - k, points[0].y - k, 2 * k + 1, 1);
+    FillRects(m_rects, ToQColor(m_pen->GetColor()));
     return true;
   }
   QPolygon poly;

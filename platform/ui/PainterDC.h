@@ -54,6 +54,13 @@ class CPainterDC : public CDC {
   };
   std::vector<Line> m_lines;
   std::vector<QLine> m_segments;  // room for a polyline's lines
+  std::vector<QRect> m_rects;  // and for rectangles of pixels
+  // Whether the pen is one solid pixel on an image with no scaling, where a
+  // line along an axis covers the pixels of a rectangle.
+  bool PixelPenOnImage() const;
+  // Fills the rectangles' pixels with the colour, the painter's pen and
+  // brush kept.
+  void FillRects(const std::vector<QRect>& rects, const QColor& colour);
   // The line laid out, when the text was drawn in this font before; null
   // the first time.
   const QStaticText* Repeated(const QString& text);

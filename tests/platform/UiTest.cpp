@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <thread>
+#include <vector>
 
 #include "ui/PainterDC.h"
 #include "ui/QtMessageSink.h"
@@ -75,6 +76,68 @@ TEST(PainterDC, ATriangleDownIsDrawnAsThePolygonIsWhateverItsSizeAndClip) {
       }
       EXPECT_EQ(got, want) << "size " << s << (clipped ? ", clipped" : "");
     }
+}
+
+// Lines along an axis go to the image as rectangles of pixels: a polyline
+// of them and of slanted lines, every pen of one pixel, solid or dashed,
+// covers what the painter's lines cover, moved and clipped.
+TEST(PainterDC, APolylineCoversThePixelsOfThePaintersLines) {
+  platform::EnsureGuiApplication();
+  uint32_t seed = 7;
+  auto next = [&seed](int range) {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<int>((seed >> 8) % static_cast<uint32_t>(range));
+  };
+  std::vector<platform::CPoint> points;
+  std::vector<int> counts;
+  for (int run = 0; run < 40; ++run) {
+    const int n = 1 + next(6);
+    platform::CPoint p(next(70) - 5, next(70) - 5);
+    for (int k = 0; k < n; ++k) {
+      points.push_back(p);
+      // Along either axis mostly, now and then slanted or standing still.
+      const int kind = next(5);
+      p = kind == 0 ? platform::CPoint(p.x + next(9) - 4, p.y + next(9) - 4)
+          : kind == 1 ? p
+          : kind % 2 ? platform::CPoint(p.x, p.y + next(30) - 15) : platform::CPoint(p.x + next(30) - 15, p.y);
+    }
+    counts.push_back(n);
+  }
+  for (int style : {platform::PS_SOLID, platform::PS_DASH})
+    for (int width : {0, 1})
+      for (bool clipped : {false, true}) {
+        QImage want(64, 64, QImage::Format_RGB32), got(64, 64, QImage::Format_RGB32);
+        want.fill(Qt::white);
+        got.fill(Qt::white);
+        const QRect clip(1, -3, 50, 45);
+        {
+          QPainter painter(&want);
+          painter.translate(3, 2);
+          if (clipped) painter.setClipRect(clip);
+          QPen pen(QColor(0, 120, 200));
+          pen.setWidth(width);
+          pen.setStyle(style == platform::PS_DASH ? Qt::DashLine : Qt::SolidLine);
+          painter.setPen(pen);
+          std::vector<QLine> lines;
+          size_t at = 0;
+          for (int n : counts) {
+            for (int k = 1; k < n; ++k)
+              lines.emplace_back(points[at + k - 1].x, points[at + k - 1].y, points[at + k].x, points[at + k].y);
+            at += static_cast<size_t>(n);
+          }
+          painter.drawLines(lines.data(), static_cast<int>(lines.size()));
+        }
+        {
+          QPainter painter(&got);
+          painter.translate(3, 2);
+          if (clipped) painter.setClipRect(clip);
+          platform::CPainterDC dc(&painter);
+          platform::CPen pen(style, width, platform::RGB(0, 120, 200));
+          dc.SelectObject(&pen);
+          dc.PolyPolyline(points.data(), counts.data(), static_cast<int>(counts.size()));
+        }
+        EXPECT_EQ(got, want) << "style " << style << ", width " << width << (clipped ? ", clipped" : "");
+      }
 }
 
 TEST(QtMessageSink, AnswersWithTheButtonClickedAlsoForAWorkerThread) {

@@ -705,8 +705,14 @@ bool CCurve::Build(const Input& in, Picture& out, const std::atomic<bool>* cance
 
   // The paths and markers in the order of one pass over the rows.
   std::vector<const Path*> ordered;
+  size_t points = 0;
   for (const auto& column : paths)
-    for (const Path& p : column) ordered.push_back(&p);
+    for (const Path& p : column) {
+      ordered.push_back(&p);
+      points += p.points.size();
+    }
+  out.ops.reserve(ordered.size() + markers.size());
+  out.points.reserve(points);
   std::sort(ordered.begin(), ordered.end(), [](const Path* a, const Path* b) {
     return a->when != b->when ? a->when < b->when : a->column < b->column;
   });
