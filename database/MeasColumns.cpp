@@ -95,8 +95,9 @@ int MeanBlockOf(int number) {
 }  // namespace
 
 COMeasColumns::ChannelSums COMeasColumns::SumChannels() const {
-  ChannelSums total;
+  // The blocks, those summed before taken as they are.
   std::vector<BlockSums> summed;
+  std::vector<size_t> fresh;
   size_t cached = 0;
   const size_t size = m_numbers.End();
   for (size_t i = m_begin; i < size;) {
@@ -114,15 +115,26 @@ COMeasColumns::ChannelSums COMeasColumns::SumChannels() const {
     if (cached < m_blockSums.size() && m_blockSums[cached].begin == i && m_blockSums[cached].end == end) {
       summed.push_back(m_blockSums[cached]);
     } else {
-      BlockSums b{i, end, {}};
+      summed.push_back(BlockSums{i, end, {}});
+      fresh.push_back(summed.size() - 1);
+    }
+    i = end;
+  }
+  // The new blocks, a share of them each side by side.
+  const size_t parts = std::clamp<size_t>(std::min<size_t>(std::thread::hardware_concurrency(), Size() / 262144), 1,
+                                          std::max<size_t>(1, fresh.size()));
+  ForEachColumn(parts, Size(), [&](size_t k) {
+    for (size_t f = fresh.size() * k / parts; f < fresh.size() * (k + 1) / parts; ++f) {
+      BlockSums& b = summed[fresh[f]];
       for (int ch = 0; ch < 7; ++ch) {
-        const float* v = m_values[ch].From(i);
+        const float* v = m_values[ch].From(b.begin);
+        const size_t n = b.end - b.begin;
         if (ch == COMeas::chTemperature) {
           // The temperature's test converts the value: it is asked again
           // only where the value changes, as it seldom does.
           float last = 0.0f;
           bool lastValid = COMeas::IsStoredValueValid(ch, last);
-          SumValid(v, end - i, [&](float x) {
+          SumValid(v, n, [&](float x) {
             if (!(x == last)) {
               last = x;
               lastValid = COMeas::IsStoredValueValid(ch, x);
@@ -130,20 +142,19 @@ COMeasColumns::ChannelSums COMeasColumns::SumChannels() const {
             return lastValid;
           }, &b.sums.sum[ch], &b.sums.count[ch]);
         } else if (ch == COMeas::chPressure) {
-          SumValid(v, end - i, [](float x) { return COMeas::IsPressureValid(x); }, &b.sums.sum[ch], &b.sums.count[ch]);
+          SumValid(v, n, [](float x) { return COMeas::IsPressureValid(x); }, &b.sums.sum[ch], &b.sums.count[ch]);
         } else {
-          SumValid(v, end - i, [](float x) { return COMeas::IsConcentrationValid(x); }, &b.sums.sum[ch],
-                   &b.sums.count[ch]);
+          SumValid(v, n, [](float x) { return COMeas::IsConcentrationValid(x); }, &b.sums.sum[ch], &b.sums.count[ch]);
         }
       }
-      summed.push_back(b);
     }
+  });
+  ChannelSums total;
+  for (const BlockSums& b : summed)
     for (int ch = 0; ch < 7; ++ch) {
-      total.sum[ch] += summed.back().sums.sum[ch];
-      total.count[ch] += summed.back().sums.count[ch];
+      total.sum[ch] += b.sums.sum[ch];
+      total.count[ch] += b.sums.count[ch];
     }
-    i = end;
-  }
   m_blockSums = std::move(summed);
   return total;
 }
@@ -366,7 +377,7 @@ void COConvertedValues::Convert(const COMeasColumns& rows, const std::vector<COV
   // Stretches of whole large blocks side by side, each of every column: a
   // column that takes long to convert (the water vapour's) is shared out.
   const size_t blocks = (n + kLarge - 1) / kLarge;
-  const size_t parts = std::clamp<size_t>(std::min<size_t>(std::thread::hardware_concurrency(), n / 16384), 1,
+  const size_t parts = std::clamp<size_t>(std::min<size_t>(std::thread::hardware_concurrency(), n / 32768), 1,
                                           std::max<size_t>(1, blocks));
   ForEachColumn(parts, n, [&](size_t k) {
     const size_t a = std::min(n, blocks * k / parts * kLarge), b = std::min(n, blocks * (k + 1) / parts * kLarge);
@@ -798,9 +809,11 @@ void LiveEvents(Reader& db, COMeas& live) {
   }
 }
 
+// On the connection given, else on one of its own.
 bool ReadDirect(const COMeasReadRequest& request, COMeasColumns& out, std::string* error,
-                const std::atomic<bool>* cancel) try {
-  Reader db(request.file, cancel);
+                const std::atomic<bool>* cancel, Reader* on = nullptr) try {
+  std::optional<Reader> own;
+  Reader& db = on != nullptr ? *on : own.emplace(request.file, cancel);
   const COMeasInterval& interval = request.interval;
   platform::CTime t1, t2;
   long stopAfter = -1;
@@ -924,6 +937,18 @@ bool ReadMeasColumns(const COMeasReadRequest& request, COMeasColumns& out, std::
   return false;
 }
 
+// The rows of an interval by time, counting no further than limit.
+long CountByTime(Reader& db, const COMeasInterval& interval, long limit) {
+  char from[20], to[20];
+  platform::db::DateToText(interval.GetStartTime(), from);
+  platform::db::DateToText(interval.GetEndTime(), to);
+  // The numbers never tell fewer rows than there are: below the limit they
+  // settle it without a count.
+  const long estimate = EstimateRows(db, from, to, false);
+  if (estimate < limit) return estimate;
+  return CountRows(db, from, to, limit);
+}
+
 long CountMeasRows(const COMeasReadRequest& request, long limit) {
   const COMeasInterval& interval = request.interval;
   if (interval.GetMeasMode() == COMeasInterval::kByNumber)
@@ -931,15 +956,27 @@ long CountMeasRows(const COMeasReadRequest& request, long limit) {
   if (!request.direct) return 0;
   try {
     Reader db(request.file);
-    char from[20], to[20];
-    platform::db::DateToText(interval.GetStartTime(), from);
-    platform::db::DateToText(interval.GetEndTime(), to);
-    // The numbers never tell fewer rows than there are: below the limit they
-    // settle it without a count.
-    const long estimate = EstimateRows(db, from, to, false);
-    if (estimate < limit) return estimate;
-    return CountRows(db, from, to, limit);
+    return CountByTime(db, interval, limit);
   } catch (const platform::CDBException&) {
     return 0;
+  }
+}
+
+COShortRead ReadMeasColumnsUpTo(const COMeasReadRequest& request, long limit, COMeasColumns& out,
+                                std::string* error) {
+  out.Clear();
+  platform::ClearVectorState();
+  if (request.interval.GetMeasMode() == COMeasInterval::kByNumber) {
+    if (CountMeasRows(request, limit) >= limit) return COShortRead::kLong;
+    return ReadDirect(request, out, error, nullptr) ? COShortRead::kRead : COShortRead::kFailed;
+  }
+  try {
+    // The one connection counts the rows and reads them.
+    Reader db(request.file);
+    if (CountByTime(db, request.interval, limit) >= limit) return COShortRead::kLong;
+    return ReadDirect(request, out, error, nullptr, &db) ? COShortRead::kRead : COShortRead::kFailed;
+  } catch (const platform::CDBException& e) {
+    *error = e.m_strError;
+    return COShortRead::kFailed;
   }
 }

@@ -1,5 +1,6 @@
 #include "thread/Workers.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -41,8 +42,8 @@ struct Batch {
 class Workers {
  public:
   Workers() {
-    const unsigned n = std::max(2u, std::thread::hardware_concurrency()) - 1;
-    for (unsigned i = 0; i < n; ++i) std::thread([this] { Serve(); }).detach();
+    m_threads = std::max(2u, std::thread::hardware_concurrency()) - 1;
+    for (unsigned i = 0; i < m_threads; ++i) std::thread([this] { Serve(); }).detach();
   }
 
   void Run(size_t count, const std::function<void(size_t)>& work) {
@@ -53,7 +54,8 @@ class Workers {
       std::lock_guard<std::mutex> lock(m_mutex);
       m_batches.push_back(batch);
     }
-    m_wake.notify_all();
+    // As many threads as there are works besides the caller's, no more.
+    for (size_t i = 1; i < std::min<size_t>(count, m_threads + 1); ++i) m_wake.notify_one();
     batch->Take();
     std::unique_lock<std::mutex> lock(batch->mutex);
     batch->finished.wait(lock, [&] { return batch->done == count; });
@@ -76,6 +78,7 @@ class Workers {
     }
   }
 
+  unsigned m_threads = 0;
   std::mutex m_mutex;
   std::condition_variable m_wake;
   std::deque<std::shared_ptr<Batch>> m_batches;

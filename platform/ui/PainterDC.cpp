@@ -97,7 +97,12 @@ bool CPainterDC::PixelPenOnImage() const {
 }
 
 void CPainterDC::FillRects(const std::vector<QRect>& rects, const QColor& colour) {
-  if (rects.empty()) return;
+  // A few rectangles go one by one: a change of the painter's pen and brush
+  // costs more than the calls it spares.
+  if (rects.size() < 8) {
+    for (const QRect& r : rects) m_painter->fillRect(r, colour);
+    return;
+  }
   const QPen pen = m_painter->pen();
   const QBrush brush = m_painter->brush();
   m_painter->setPen(Qt::NoPen);

@@ -83,19 +83,36 @@ void CIntervalView::ReadInterval(bool follow) {
     }
     CancelLoad();
   }
+  bool read = false;
   if (!follow || !m_buffer.CanFollow(&Interval())) {
     auto load = std::make_shared<Load>(Context(), Interval());
-    if (load->request.direct && CountMeasRows(load->request, kLongRead) >= kLongRead) {
-      load->follow = follow;
-      StartLoad(std::move(load));
-      return;
+    if (load->request.direct) {
+      // A short interval is read here and now, on the connection that
+      // found it short.
+      COMeasColumns rows;
+      std::string error;
+      const COShortRead result = ReadMeasColumnsUpTo(load->request, kLongRead, rows, &error);
+      if (result == COShortRead::kLong) {
+        load->follow = follow;
+        StartLoad(std::move(load));
+        return;
+      }
+      if (result == COShortRead::kFailed) {
+        rows.Clear();
+        ReportTaskReadError(Context(), platform::CDBException(-1, error, "HY000"));
+      }
+      RowsChanging();
+      m_buffer.Take(&Interval(), Interval(), std::move(rows));
+      read = true;
     }
   }
-  RowsChanging();
-  if (follow)
-    m_buffer.Follow(&Interval());
-  else
-    m_buffer.SetInterval(&Interval());
+  if (!read) {
+    RowsChanging();
+    if (follow)
+      m_buffer.Follow(&Interval());
+    else
+      m_buffer.SetInterval(&Interval());
+  }
   const bool cursors = Layer().Cursors().IsCursorOn();
   m_converted = nullptr;
   if (cursors || NeedsStatistics()) {
