@@ -41,6 +41,7 @@ void CPainterDC::ApplyPen() {
     return;
   m_appliedPen = CPen(m_pen->GetStyle(), m_pen->GetWidth(), m_pen->GetColor());
   m_penApplied = true;
+  m_textPenApplied = false;
   Qt::PenStyle style = Qt::SolidLine;
   switch (m_pen->GetStyle()) {
     case platform::PS_DASH: style = Qt::DashLine; break;
@@ -54,6 +55,23 @@ void CPainterDC::ApplyPen() {
   pen.setStyle(style);
   pen.setWidth(m_pen->GetWidth());
   m_painter->setPen(pen);
+}
+
+void CPainterDC::ApplyTextPen() {
+  if (m_textPenApplied && m_appliedTextColor == m_textColor) return;
+  m_painter->setPen(ToQColor(m_textColor));
+  m_appliedTextColor = m_textColor;
+  m_textPenApplied = true;
+  m_penApplied = false;
+}
+
+const QString& CPainterDC::ToQString(const std::string& text) {
+  if (!m_lastTextSet || text != m_lastText) {
+    m_lastText = text;
+    m_lastQText = QString::fromStdString(text);
+    m_lastTextSet = true;
+  }
+  return m_lastQText;
 }
 
 void CPainterDC::ApplyFont() {
@@ -152,7 +170,7 @@ int CPainterDC::DrawText(const std::string& text, CRect* rect, unsigned format) 
   if (format & platform::DT_WORDBREAK) flags |= Qt::TextWordWrap;
   if (format & platform::DT_NOCLIP) flags |= Qt::TextDontClip;
   QRect r(rect->left, rect->top, rect->Width(), rect->Height());
-  QString t = QString::fromStdString(text);
+  const QString& t = ToQString(text);
   if (format & platform::DT_CALCRECT) {
     QRect bound = m_painter->fontMetrics().boundingRect(
         QRect(rect->left, rect->top, (format & platform::DT_WORDBREAK) ? rect->Width() : 100000, 100000), flags, t);
@@ -175,8 +193,7 @@ int CPainterDC::DrawText(const std::string& text, CRect* rect, unsigned format) 
     else if (flags & Qt::AlignRight) x += r.width() - size.width();
     if (flags & Qt::AlignVCenter) y += (r.height() - size.height()) / 2;
     else if (flags & Qt::AlignBottom) y += r.height() - size.height();
-    ApplyPen();
-    m_painter->setPen(ToQColor(m_textColor));
+    ApplyTextPen();
     // A line inside its box needs no clip to it.
     if ((format & platform::DT_NOCLIP) || QRectF(r).contains(QRectF(QPointF(x, y), size))) {
       m_painter->drawStaticText(QPointF(x, y), line);
@@ -186,7 +203,6 @@ int CPainterDC::DrawText(const std::string& text, CRect* rect, unsigned format) 
       m_painter->drawStaticText(QPointF(x, y), line);
       m_painter->restore();
     }
-    m_penApplied = false;
     return static_cast<int>(std::ceil(size.height()));
   }
   if (m_bkMode == platform::OPAQUE) {
@@ -198,10 +214,8 @@ int CPainterDC::DrawText(const std::string& text, CRect* rect, unsigned format) 
     m_painter->restore();
   } else {
     // The text's colour for it alone; the lines' pen comes back after it.
-    ApplyPen();
-    m_painter->setPen(ToQColor(m_textColor));
+    ApplyTextPen();
     m_painter->drawText(r, flags, t, &bound);
-    m_penApplied = false;
   }
   return bound.height();
 }
@@ -279,7 +293,7 @@ int CPainterDC::GetTextHeight() {
 void CPainterDC::SaveDC() { m_painter->save(); }
 void CPainterDC::RestoreDC() {
   m_painter->restore();
-  m_penApplied = m_fontApplied = false;
+  m_penApplied = m_textPenApplied = m_fontApplied = false;
 }
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 // Drawing on a QPainter: a widget, an image, a printer or an SVG generator.
 #include <QPainter>
 #include <QStaticText>
+#include <string>
 #include <vector>
 
 #include "core/DeviceContext.h"
@@ -38,10 +39,19 @@ class CPainterDC : public CDC {
   // each costs more than the drawing. While the DC draws, the painter's pen
   // and font are the DC's; a RestoreDC gives the painter back its own.
   void ApplyPen();
+  // The text colour as the pen, for a text.
+  void ApplyTextPen();
   void ApplyFont();
   QPainter* m_painter;
   bool m_penApplied = false;
   CPen m_appliedPen;
+  bool m_textPenApplied = false;
+  platform::COLORREF m_appliedTextColor = 0;
+  // The text converted last: a graph may draw one label thousands of times.
+  const QString& ToQString(const std::string& text);
+  bool m_lastTextSet = false;
+  std::string m_lastText;
+  QString m_lastQText;
   bool m_fontApplied = false;
   platform::LOGFONT m_appliedFont;
   // The last few lines of text drawn, each laid out in the painter's font

@@ -140,6 +140,43 @@ TEST(PainterDC, APolylineCoversThePixelsOfThePaintersLines) {
       }
 }
 
+// The pen of the lines and the colour of a text are the painter's pen by
+// turns: each comes back when it is wanted again, also for a text drawn
+// again as it was laid out the first time.
+TEST(PainterDC, LinesAndTextsKeepTheirColoursByTurns) {
+  platform::EnsureGuiApplication();
+  QImage img(120, 60, QImage::Format_RGB32);
+  img.fill(Qt::white);
+  {
+    QPainter painter(&img);
+    platform::CPainterDC dc(&painter);
+    platform::CPen red(platform::PS_SOLID, 1, platform::RGB(255, 0, 0));
+    dc.SelectObject(&red);
+    dc.SetBkMode(platform::TRANSPARENT);
+    dc.SetTextColor(platform::RGB(0, 0, 255));
+    for (int k = 0; k < 3; ++k) {
+      dc.MoveTo(0, 5 + 20 * k);
+      dc.LineTo(20, 5 + 20 * k);
+      platform::CRect box(30, 20 * k, 110, 20 * k + 20);
+      dc.DrawText("X", &box, platform::DT_SINGLELINE | platform::DT_VCENTER);
+    }
+  }
+  auto colours = [&](int top, int bottom, int left, int right) {
+    bool red = false, blue = false;
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x) {
+        const QColor c = img.pixelColor(x, y);
+        red = red || (c.red() > 200 && c.blue() < 100);
+        blue = blue || (c.blue() > 200 && c.red() < 100);
+      }
+    return std::make_pair(red, blue);
+  };
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(img.pixelColor(10, 5 + 20 * k), QColor(255, 0, 0)) << "line " << k;
+    EXPECT_EQ(colours(20 * k, 20 * k + 20, 30, 110), std::make_pair(false, true)) << "text " << k;
+  }
+}
+
 TEST(QtMessageSink, AnswersWithTheButtonClickedAlsoForAWorkerThread) {
   platform::EnsureGuiApplication();
   platform::QtMessageSink sink;
