@@ -353,6 +353,15 @@ void COConvertedValues::SummarizeBlocks(Column& c, size_t a, size_t b) {
   }
 }
 
+COConvertedValues::Extremes COConvertedValues::Around(size_t c, size_t a, size_t b) const {
+  Extremes e;
+  if (b <= a) return e;
+  const Column& col = m_columns[c];
+  const size_t begin = m_begin - col.values.Base();
+  for (size_t s = (begin + a) / kSmall; s <= (begin + b - 1) / kSmall; ++s) e.Add(col.small[s]);
+  return e;
+}
+
 COConvertedValues::Extremes COConvertedValues::Range(size_t c, size_t a, size_t b) const {
   Extremes e;
   const auto all = [](float) { return true; };

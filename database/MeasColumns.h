@@ -192,6 +192,9 @@ class COConvertedValues {
   float Value(size_t c, size_t i) const { return m_columns[c].values[m_begin + i]; }
   // Rows [a, b) of column c.
   Extremes Range(size_t c, size_t a, size_t b) const;
+  // The same of the blocks of kSmall rows that hold rows [a, b): of those
+  // rows and of some about them, in a step per block.
+  Extremes Around(size_t c, size_t a, size_t b) const;
   // From row a on, before row b: the first row whose value fails keep(v),
   // going over whole blocks whose extremes pass keepBlock(extremes, rows)
   // at once; what the rows passed hold is added to *passed. Every value of

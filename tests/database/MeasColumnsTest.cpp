@@ -355,9 +355,9 @@ bool Same(const COConvertedValues::Extremes& x, const COConvertedValues::Extreme
   return x.low == y.low && x.high == y.high && x.present == y.present && x.nan == y.nan;
 }
 
-// Range and Walk give what a scan of the values one by one gives, for any
-// stretch, from and to the edges of the blocks, while rows come and go at
-// both ends and the dropped ones' space is given back. The same stored
+// Range and Walk give what a scan of the values one by one gives, and Around
+// at least that, for any stretch, from and to the edges of the blocks, while
+// rows come and go at both ends and the dropped ones' space is given back. The same stored
 // values go into a gas column in ppm (kept as they are: -inf is a value,
 // NaN and +inf none) and into the pressure column in hPa (nothing up to
 // 50, +inf a value).
@@ -482,6 +482,14 @@ TEST_F(ConvertedValuesTest, RangeAndWalkAgreeWithAScanOfTheValues) {
             const Extremes ranged = kept.Range(c, a, b);
             if (!Same(ranged, scanned)) {
               ADD_FAILURE() << "Range(" << a << ", " << b << ") " << Describe(ranged) << ", scanned "
+                            << Describe(scanned);
+              return;
+            }
+            // What the blocks about a stretch hold, at least the stretch.
+            const Extremes about = kept.Around(c, a, b);
+            if (about.low > scanned.low || about.high < scanned.high || about.present < scanned.present ||
+                (scanned.nan && !about.nan)) {
+              ADD_FAILURE() << "Around(" << a << ", " << b << ") " << Describe(about) << ", scanned "
                             << Describe(scanned);
               return;
             }

@@ -589,7 +589,7 @@ bool CCurve::Build(const Input& in, Picture& out, const std::atomic<bool>* cance
   // its blocks give without tracing each segment; a stretch whose values
   // are all absent or off the axis draws nothing.
   std::vector<std::vector<Path>> paths(n);
-  ForEachColumn(n, rows, [&](size_t c) {
+  auto trace = [&](size_t c) {
     Trace t;
     t.ended = &paths[c];
     const int column = static_cast<int>(c);
@@ -618,14 +618,21 @@ bool CCurve::Build(const Input& in, Picture& out, const std::atomic<bool>* cance
     // it: the path ends there.
     // A row whose markers stand off the curve's lines nearby need not end
     // it: nothing of the one lies over the other.
-    auto meets = [&](const Reach& r) {
-      if (r.everyCurve || !rising) return true;
-      const Extremes e = converted->Range(c, r.first, r.end);
-      if (e.nan) return true;
-      if (e.present == 0) return false;
+    auto reaches = [&](const Extremes& e, const Reach& r) {
       const double top = std::clamp(map.Y(e.high, axis), -kFar, kFar);
       const double bottom = std::clamp(map.Y(e.low, axis), -kFar, kFar);
       return !(bottom < r.top - 1 || top > r.bottom + 1);
+    };
+    auto meets = [&](const Reach& r) {
+      if (r.everyCurve || !rising) return true;
+      // The blocks about the rows tell at once of most curves that they
+      // pass far off the markers.
+      const Extremes about = converted->Around(c, r.first, r.end);
+      if (!about.nan && (about.present == 0 || !reaches(about, r))) return false;
+      const Extremes e = converted->Range(c, r.first, r.end);
+      if (e.nan) return true;
+      if (e.present == 0) return false;
+      return reaches(e, r);
     };
     auto endAtMarkers = [&](size_t row) {
       while (mark < markedRows.size() && markedRows[mark] < row) ++mark;
@@ -701,6 +708,12 @@ bool CCurve::Build(const Input& in, Picture& out, const std::atomic<bool>* cance
     }
     t.when = static_cast<uint64_t>(rows) * 4;
     EndPath(t, column);
+  };
+  // Curves enough for a thread each go side by side, a few to a share: a
+  // kept thread woken for a short share is slow to come.
+  const size_t shares = std::clamp<size_t>(rows / 50000, 1, std::max<size_t>(1, n));
+  ForEachColumn(shares, rows, [&](size_t k) {
+    for (size_t c = n * k / shares; c < n * (k + 1) / shares; ++c) trace(c);
   });
 
   // The paths and markers in the order of one pass over the rows.
