@@ -357,10 +357,10 @@ bool Same(const COConvertedValues::Extremes& x, const COConvertedValues::Extreme
 
 // Range and Walk give what a scan of the values one by one gives, and Around
 // at least that, for any stretch, from and to the edges of the blocks, while
-// rows come and go at both ends and the dropped ones' space is given back. The same stored
-// values go into a gas column in ppm (kept as they are: -inf is a value,
-// NaN and +inf none) and into the pressure column in hPa (nothing up to
-// 50, +inf a value).
+// rows come and go at both ends and the dropped ones' space is given back.
+// The same stored values go into a gas column in ppm (kept as they are: -inf
+// is a value, NaN and +inf none) and into the pressure column in hPa
+// (nothing up to 50, +inf a value).
 TEST_F(ConvertedValuesTest, RangeAndWalkAgreeWithAScanOfTheValues) {
   using Extremes = COConvertedValues::Extremes;
   const float inf = std::numeric_limits<float>::infinity();
