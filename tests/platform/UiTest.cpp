@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -25,21 +26,29 @@ void ClickWhenShown(const QString& text) {
   });
 }
 
+// What draw draws through a DC on a white image w by h, with a red pen of
+// a pixel selected.
+QImage DrawnOnWhite(int w, int h, const std::function<void(platform::CPainterDC&)>& draw) {
+  platform::EnsureGuiApplication();
+  QImage img(w, h, QImage::Format_RGB32);
+  img.fill(Qt::white);
+  QPainter painter(&img);
+  platform::CPainterDC dc(&painter);
+  platform::CPen red(platform::PS_SOLID, 1, platform::RGB(255, 0, 0));
+  dc.SelectObject(&red);
+  draw(dc);
+  painter.end();
+  return img;
+}
+
 }  // namespace
 
 TEST(PainterDC, DrawsWithThePenInDeviceCoordinates) {
-  platform::EnsureGuiApplication();
-  QImage img(40, 30, QImage::Format_RGB32);
-  img.fill(Qt::white);
-  {
-    QPainter painter(&img);
-    platform::CPainterDC dc(&painter);
-    platform::CPen red(platform::PS_SOLID, 1, platform::RGB(255, 0, 0));
-    dc.SelectObject(&red);
+  const QImage img = DrawnOnWhite(40, 30, [](platform::CPainterDC& dc) {
     dc.MoveTo(2, 5);
     dc.LineTo(30, 5);
     dc.FillSolidRect(platform::CRect(10, 20, 14, 24), platform::RGB(0, 0, 255));
-  }
+  });
   EXPECT_EQ(img.pixelColor(15, 5), QColor(255, 0, 0));
   EXPECT_EQ(img.pixelColor(15, 6), QColor(255, 255, 255));
   EXPECT_EQ(img.pixelColor(12, 22), QColor(0, 0, 255));
@@ -144,14 +153,7 @@ TEST(PainterDC, APolylineCoversThePixelsOfThePaintersLines) {
 // turns: each comes back when it is wanted again, also for a text drawn
 // again as it was laid out the first time.
 TEST(PainterDC, LinesAndTextsKeepTheirColoursByTurns) {
-  platform::EnsureGuiApplication();
-  QImage img(120, 60, QImage::Format_RGB32);
-  img.fill(Qt::white);
-  {
-    QPainter painter(&img);
-    platform::CPainterDC dc(&painter);
-    platform::CPen red(platform::PS_SOLID, 1, platform::RGB(255, 0, 0));
-    dc.SelectObject(&red);
+  const QImage img = DrawnOnWhite(120, 60, [](platform::CPainterDC& dc) {
     dc.SetBkMode(platform::TRANSPARENT);
     dc.SetTextColor(platform::RGB(0, 0, 255));
     for (int k = 0; k < 3; ++k) {
@@ -160,7 +162,7 @@ TEST(PainterDC, LinesAndTextsKeepTheirColoursByTurns) {
       platform::CRect box(30, 20 * k, 110, 20 * k + 20);
       dc.DrawText("X", &box, platform::DT_SINGLELINE | platform::DT_VCENTER);
     }
-  }
+  });
   auto colours = [&](int top, int bottom, int left, int right) {
     bool red = false, blue = false;
     for (int y = top; y < bottom; ++y)
