@@ -47,6 +47,10 @@ void ReportTaskReadError(DataContext& context, const platform::CException& e) {
   if (!gone.empty()) ShowMessageText(gone);
 }
 
+void ReportTaskReadError(DataContext& context, const std::string& error) {
+  ReportTaskReadError(context, platform::CDBException(-1, error, "HY000"));
+}
+
 bool IsDiskFull(const platform::CException& e) {
   const auto* db = dynamic_cast<const platform::CDBException*>(&e);
   return db != nullptr && db->IsDiskFull();

@@ -28,6 +28,8 @@ void ReportException(unsigned id, const platform::CException& e);
 // A failure to read the open task: once its file is gone, the person is
 // told that instead, and only the first time.
 void ReportTaskReadError(DataContext& context, const platform::CException& e);
+// The same for the reason a read of the task's rows gave.
+void ReportTaskReadError(DataContext& context, const std::string& error);
 // A database failure because the disk is full.
 bool IsDiskFull(const platform::CException& e);
 // Runs a user's command: a database error on the way is shown ("Database

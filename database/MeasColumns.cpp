@@ -958,31 +958,20 @@ long CountByTime(Reader& db, const COMeasInterval& interval, long limit) {
   return CountRows(db, from, to, limit);
 }
 
-long CountMeasRows(const COMeasReadRequest& request, long limit) {
-  const COMeasInterval& interval = request.interval;
-  if (interval.GetMeasMode() == COMeasInterval::kByNumber)
-    return std::clamp<long>(static_cast<long>(interval.GetLast()) - interval.GetFirst() + 1, 0, limit);
-  if (!request.direct) return 0;
-  try {
-    Reader db(request.file);
-    return CountByTime(db, interval, limit);
-  } catch (const platform::CDBException&) {
-    return 0;
-  }
-}
-
 COShortRead ReadMeasColumnsUpTo(const COMeasReadRequest& request, long limit, COMeasColumns& out,
                                 std::string* error) {
   out.Clear();
   platform::ClearVectorState();
-  if (request.interval.GetMeasMode() == COMeasInterval::kByNumber) {
-    if (CountMeasRows(request, limit) >= limit) return COShortRead::kLong;
+  const COMeasInterval& interval = request.interval;
+  if (interval.GetMeasMode() == COMeasInterval::kByNumber) {
+    // By number the interval tells its rows.
+    if (static_cast<long>(interval.GetLast()) - interval.GetFirst() + 1 >= limit) return COShortRead::kLong;
     return ReadDirect(request, out, error, nullptr) ? COShortRead::kRead : COShortRead::kFailed;
   }
   try {
     // The one connection counts the rows and reads them.
     Reader db(request.file);
-    if (CountByTime(db, request.interval, limit) >= limit) return COShortRead::kLong;
+    if (CountByTime(db, interval, limit) >= limit) return COShortRead::kLong;
     return ReadDirect(request, out, error, nullptr, &db) ? COShortRead::kRead : COShortRead::kFailed;
   } catch (const platform::CDBException& e) {
     *error = e.m_strError;

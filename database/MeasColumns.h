@@ -297,14 +297,12 @@ struct COMeasReadRequest {
 bool ReadMeasColumns(const COMeasReadRequest& request, COMeasColumns& out, std::string* error,
                      const std::atomic<bool>* cancel = nullptr);
 
-// The rows that the interval's estimate holds at least, counting no further
-// than limit: to tell a long read from a short one before it starts.
-long CountMeasRows(const COMeasReadRequest& request, long limit);
-
-// Reads the rows as ReadMeasColumns does where CountMeasRows tells fewer
-// than limit, on the connection that counted them (kRead; kFailed with the
-// reason in *error), and reads nothing where it tells more (kLong). For a
-// direct request.
+// Reads the rows as ReadMeasColumns does where the interval holds fewer than
+// limit rows, on the connection that counted them (kRead; kFailed with the
+// reason in *error), and reads nothing where it holds more (kLong): a long
+// read is told from a short one before it starts. By number the interval's
+// numbers tell the rows, by time their estimate, counted where it is not
+// below the limit. For a direct request.
 enum class COShortRead { kRead, kLong, kFailed };
 COShortRead ReadMeasColumnsUpTo(const COMeasReadRequest& request, long limit, COMeasColumns& out,
                                 std::string* error);

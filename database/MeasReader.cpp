@@ -224,7 +224,7 @@ void COMeasBuffer::Read(const COMeasInterval& interval, COMeasColumns& out, cons
   if (request.direct) {
     if (!ReadMeasColumns(request, out, &error)) {
       out.Clear();
-      ReportTaskReadError(m_context, platform::CDBException(-1, error, "HY000"));
+      ReportTaskReadError(m_context, error);
     }
     return;
   }

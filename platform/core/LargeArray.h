@@ -11,10 +11,6 @@
 
 namespace platform {
 
-// A column of rows that leave at the front and come at the back, indexed by
-// the rows' places counted since it was last emptied. The space of the rows
-// gone is given back when asked, a column at a time, so that no one step
-// moves every column of a long window.
 // Leaves a new element of a plain type as it finds it, where std::allocator
 // sets it to zero: a column grown by a million rows is then written once.
 template <typename T>
@@ -36,6 +32,10 @@ struct UninitializedAllocator : std::allocator<T> {
   }
 };
 
+// A column of rows that leave at the front and come at the back, indexed by
+// the rows' places counted since it was last emptied. The space of the rows
+// gone is given back when asked, a column at a time, so that no one step
+// moves every column of a long window.
 template <typename T>
 class RowArray {
  public:

@@ -7,7 +7,6 @@
 #include <memory>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 #include "core/VectorState.h"
 
@@ -24,7 +23,7 @@ struct Batch {
   std::mutex mutex;
   std::condition_variable finished;
 
-  // Runs works until none is left; true when it ran the last of them.
+  // Runs works until none is left to take.
   void Take() {
     // The vector state of whoever ran before on this thread must not slow
     // the works down (core/VectorState.h).

@@ -66,10 +66,10 @@ void CPainterDC::ApplyTextPen() {
 }
 
 const QString& CPainterDC::ToQString(const std::string& text) {
-  if (!m_lastTextSet || text != m_lastText) {
+  // Both start empty, which is each other's conversion.
+  if (text != m_lastText) {
     m_lastText = text;
     m_lastQText = QString::fromStdString(text);
-    m_lastTextSet = true;
   }
   return m_lastQText;
 }

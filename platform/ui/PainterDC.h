@@ -49,7 +49,6 @@ class CPainterDC : public CDC {
   platform::COLORREF m_appliedTextColor = 0;
   // The text converted last: a graph may draw one label thousands of times.
   const QString& ToQString(const std::string& text);
-  bool m_lastTextSet = false;
   std::string m_lastText;
   QString m_lastQText;
   bool m_fontApplied = false;

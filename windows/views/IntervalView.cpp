@@ -99,7 +99,7 @@ void CIntervalView::ReadInterval(bool follow) {
       }
       if (result == COShortRead::kFailed) {
         rows.Clear();
-        ReportTaskReadError(Context(), platform::CDBException(-1, error, "HY000"));
+        ReportTaskReadError(Context(), error);
       }
       RowsChanging();
       m_buffer.Take(&Interval(), Interval(), std::move(rows));
@@ -178,7 +178,7 @@ void CIntervalView::LoadFinished(const std::shared_ptr<Load>& load) {
   m_load.reset();
   if (!load->ok) {
     load->rows.Clear();
-    if (!load->error.empty()) ReportTaskReadError(Context(), platform::CDBException(-1, load->error, "HY000"));
+    if (!load->error.empty()) ReportTaskReadError(Context(), load->error);
   }
   const COMeasInterval& readFor = load->request.interval;
   // The rows and their converted values are moved, not copied: the window
