@@ -97,6 +97,11 @@ bool COnlineApp::StartUp() {
   else
     ShowMessageWithReason(IDS_OPEN_SYSTEM_DB_FAILED, m_context->Setup().SystemDatabaseFailure());
   ConnectToMonitor(*m_context);
+  // What the link noticed while the monitor was sought is no mark of the
+  // first sample of the first run.
+  LinkEvents& noticed = obs.GetLink().Events();
+  noticed.readTimeout = false;
+  noticed.writeStall = false;
   m_context->SerialTrace().Log(flags);
   return m_systemDatabase;
 }

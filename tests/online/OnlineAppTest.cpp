@@ -6,9 +6,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include <QAction>
 #include <algorithm>
+#include <atomic>
 #include <QApplication>
 #include <QPushButton>
 #include <chrono>
@@ -293,6 +295,35 @@ TEST_F(OnlineAppTest, UntilAMonitorHasAnsweredAPortWithoutModemLinesHasNone) {
   // Once it has answered, the modem lines no longer count.
   EXPECT_TRUE(app->Context().MeasObs()->IsConnected());
   EXPECT_FALSE(app->Context().MeasObs()->GetLink().GetOptions().checkModem);
+  EXPECT_EQ(app->ExitInstance(), 0);
+}
+
+// The monitor leaves its first identity question unanswered: the link's
+// read gets nothing and asks again, which marks no sample of the run
+// measured afterwards.
+TEST_F(OnlineAppTest, ATimeOutWhileConnectingMarksNoSampleOfTheFirstRun) {
+  std::atomic<int> asked{0};
+  sim.AddHandler("*IDN?", [&asked](kovo::sim::MonitorState& s, const kovo::sim::Command&) {
+    if (asked++ == 0) return std::optional<std::string>();
+    return std::optional<std::string>("Q&T," + s.model + "," + s.serial + ",VP" + s.version);
+  });
+  auto app = MakeApp();
+  // The test's link gives up at the first read that got nothing: OK in the
+  // port dialog connects.
+  ModalWatch watch([](platform::CDialog* dlg) {
+    if (dynamic_cast<COComDialog*>(dlg) != nullptr)
+      static_cast<QPushButton*>(dlg->GetDlgItem(platform::IDOK))->click();
+  });
+  ASSERT_TRUE(app->InitInstance());
+  ASSERT_GE(asked, 2);
+  ASSERT_TRUE(app->Context().MeasObs()->IsConnected());
+
+  ASSERT_NO_FATAL_FAILURE(StartMeasuring(*app, "after a silence"));
+  ProgramContext& ctx = app->Context();
+  ASSERT_TRUE(PumpUntil([&] { return ctx.DBObs().GetLastMeas()->GetMeasNo() >= 2; }));
+  for (const StoredEvent& e : StoredEvents(ctx)) EXPECT_NE(e.type, COEvent::typeReadTimeout) << e.Line();
+  messages.Answer(platform::IDOK);
+  EXPECT_TRUE(app->Frame()->close());
   EXPECT_EQ(app->ExitInstance(), 0);
 }
 
