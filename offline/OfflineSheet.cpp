@@ -90,10 +90,6 @@ void COOfflineSheet::OnUnits() {
 }
 
 void COOfflineSheet::keyPressEvent(QKeyEvent* event) {
-  if (event->matches(QKeySequence::Cancel)) {
-    OnOK();
-    return;
-  }
   if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
       (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
     event->accept();

@@ -2,10 +2,10 @@
 // "Offline - Sequence Settings": the Offline program's only window. The
 // sequence sheet's pages in their offline builds (the alarm page the
 // monitor's own) and the Up/Download page; "Default..." loads the default
-// settings, "Units..." changes the units, "Close" ends the program. Escape
-// and the window's close end it as "Close" does: the sheet has no Cancel, and
-// a key that opened the Units dialog, as the sheet's Cancel button would,
-// surprises. Enter in a field ends nothing.
+// settings, "Units..." changes the units, "Close" ends the program. They are
+// the sheet's Cancel and OK: Escape opens the Units dialog and leaves the
+// edits in place, and the window's close ends the program as "Close" does.
+// Enter in a field ends nothing.
 #include <functional>
 #include <memory>
 

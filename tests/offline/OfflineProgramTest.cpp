@@ -289,7 +289,9 @@ TEST_F(OfflineProgramTest, AMissingSystemDatabaseEndsTheProgramBeforeItsSheet) {
   EXPECT_FALSE(sim.State().keyboardLocked);
 }
 
-TEST_F(OfflineProgramTest, CloseEscapeAndTheWindowsCloseEndTheSheetAndUnitsOnlyOpensTheUnits) {
+// "Units..." and "Close" are the sheet's Cancel and OK: Escape is "Units...",
+// and what was typed stays; "Close" and the window's close end the sheet.
+TEST_F(OfflineProgramTest, EscapeOpensTheUnitsAndKeepsTheEditsCloseAndTheWindowsCloseEndTheSheet) {
   StoreFilterConfiguration();
   COOfflineSheet& sheet = Open();
   EXPECT_EQ(sheet.GetDlgItemText(platform::IDOK), "Close");
@@ -319,21 +321,32 @@ TEST_F(OfflineProgramTest, CloseEscapeAndTheWindowsCloseEndTheSheetAndUnitsOnlyO
   EXPECT_EQ(about, "About Nolt Offline");
 
   // Enter in a field ends nothing.
+  ASSERT_TRUE(sheet.SetActivePage(0));
   QWidget* interval = sheet.SamplingPage().GetDlgItem(COSamplingPage::kInterval);
   Key(interval, Qt::Key_Return);
   EXPECT_TRUE(sheet.isVisible());
 
-  // Escape ends the sheet as "Close" does, without the units dialog.
+  // Escape in a field that was just typed in: the units dialog, as
+  // "Units..." would open it, over the typed value taken into the sequence.
+  const int typed = sheet.EditedSequence().GetSampleInterval() + 3;
+  Type(sheet.SamplingPage(), COSamplingPage::kInterval, std::to_string(typed));
   Key(interval, Qt::Key_Escape);
+  EXPECT_EQ(units, 2);
+  EXPECT_TRUE(sheet.isVisible());
+  EXPECT_EQ(static_cast<int>(sheet.EditedSequence().GetSampleInterval()), typed);
+  EXPECT_EQ(sheet.SamplingPage().GetDlgItemText(COSamplingPage::kInterval), std::to_string(typed));
+
+  // "Close" ends the sheet, without the units dialog.
+  Click(sheet, platform::IDOK);
   EXPECT_FALSE(sheet.isVisible());
   EXPECT_EQ(sheet.result(), platform::IDOK);
-  EXPECT_EQ(units, 1);
 
   // So does the window's close.
   sheet.show();
   sheet.close();
   EXPECT_FALSE(sheet.isVisible());
-  EXPECT_EQ(units, 1);
+  EXPECT_EQ(sheet.result(), platform::IDOK);
+  EXPECT_EQ(units, 2);
 }
 
 TEST_F(OfflineProgramTest, AnEmptyMemoryWarnsBeforeAnyDialogOrTask) {
