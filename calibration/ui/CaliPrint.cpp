@@ -130,19 +130,11 @@ bool COCaliPrint::PrintOn(QPrinter* given, QWidget* parent, bool pageRange,
   return true;
 }
 
-bool COCaliPrint::ReadBanks() {
-  DeviceKovo& device = m_obs.GetDevice();
-  const MonitorSetup before = device.GetSetup();
-  // A part of the banks is no print-out of the monitor's.
-  if (m_obs.UploadFilterInfo()) return true;
-  device.SetSetup(before);
-  return false;
-}
-
 bool COCaliPrint::PrintAllBanks(QWidget* parent, QPrinter* given) {
-  if (!ReadBanks()) return false;
-  const BanksReport report = MakeBanksReport(m_obs.GetDevice().GetSetup(), m_calibrator, m_sequence);
-  return PrintOn(given, parent, true, [&report](QPrinter& printer) { PrintBanksReport(report, printer); });
+  // Made once the printer is chosen: the header's time is the print's.
+  return PrintOn(given, parent, true, [this](QPrinter& printer) {
+    PrintBanksReport(MakeBanksReport(m_obs.GetDevice().GetSetup(), m_calibrator, m_sequence), printer);
+  });
 }
 
 bool COCaliPrint::PrintCurrentCalibration(QWidget* parent, QPrinter* given) {

@@ -43,11 +43,10 @@ class COCaliPrint {
   // The bounds of reading the monitor's print (tests shorten them).
   void SetLimits(const PrintOutLimits& limits) { m_limits = limits; }
 
-  // "Print all Banks from Gas Monitor": every bank read from the monitor,
-  // then the print dialog and the print; with a printer given, onto it as
-  // it is set up. Nothing is printed when the monitor could not deliver
-  // every bank ("Communication error"; the device keeps the banks it had),
-  // or when the dialog is cancelled.
+  // "Print all Banks from Gas Monitor": the print dialog, then every bank
+  // as the device holds the monitor's data, without a word to the monitor;
+  // with a printer given, onto it as it is set up. False when the dialog
+  // was cancelled.
   bool PrintAllBanks(QWidget* parent, QPrinter* printer = nullptr);
 
   // "Print Current Calibration": the monitor's print read with a wait cursor
@@ -57,7 +56,6 @@ class COCaliPrint {
   bool PrintCurrentCalibration(QWidget* parent, QPrinter* printer = nullptr);
 
  private:
-  bool ReadBanks();
   void Prepare(QPrinter& printer) const;
   // Prints on the printer given, else on the one chosen in the print dialog
   // (offering the pages' range when asked); false when the dialog was

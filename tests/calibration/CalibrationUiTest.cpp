@@ -233,25 +233,36 @@ TEST_F(CalibrationUiTest, AllBanksPrintOnSixteenPagesOrTheRangeChosen) {
   EXPECT_NE(range[2].find("Page 6"), std::string::npos);
 }
 
-TEST_F(CalibrationUiTest, BanksTheMonitorCannotDeliverPrintNothing) {
-  const MonitorSetup before = cali->GetDevice().GetSetup();
+// The print-out is of the monitor's data as the device holds them: it asks
+// the monitor nothing, so it prints when the monitor has changed its banks
+// since, is silent, or is not connected at all.
+TEST_F(CalibrationUiTest, AllBanksPrintWhatTheDeviceHoldsWithoutAskingTheMonitor) {
+  MonitorSetup held = cali->GetDevice().GetSetup();
+  held.GetFilter(0).GetBank(0).m_concOffset = 1.2345f;
+  cali->GetDevice().SetSetup(held);
   sim->Modify([](kovo::sim::MonitorState& s) { s.params["F_A,1,C_OF_F"] = " 5.000000E+00"; });
-  // The monitor stops answering halfway through the banks.
-  int asked = 0;
-  sim->AddHandler("C_P? F_C", [&asked](kovo::sim::MonitorState&, const kovo::sim::Command&) {
-    ++asked;
-    return std::optional<std::string>();
-  });
-  auto printer = Pdf("never.pdf");
-  COCaliPrint print(*cali, calibrator, caliSequence, pageLayout);
-  EXPECT_FALSE(print.PrintAllBanks(nullptr, printer.get()));
-  printer.reset();
-  EXPECT_GT(asked, 0);
-  EXPECT_EQ(Shown().back(), "Communication error");
-  EXPECT_FALSE(std::ifstream(PdfPath("never.pdf")).good());
-  // The device keeps the banks it had, not the half it read.
-  EXPECT_EQ(float(cali->GetDevice().GetSetup().GetFilter(0).GetBank(0).m_concOffset),
-            float(before.GetFilter(0).GetBank(0).m_concOffset));
+  sim->SetMisbehaviour(kovo::sim::Misbehaviour::silent);
+  messages.Clear();
+  for (const bool connected : {true, false}) {
+    if (!connected) {
+      // The keyboard's unlock is the last the monitor hears.
+      const size_t heard = sim->Lines().size();
+      cali->Disconnect();
+      ASSERT_TRUE(sim->WaitForLines(heard + 1, 20000));
+    }
+    sim->ClearLines();
+    const std::string name = connected ? "silent.pdf" : "unconnected.pdf";
+    auto printer = Pdf(name);
+    COCaliPrint print(*cali, calibrator, caliSequence, pageLayout);
+    ASSERT_TRUE(print.PrintAllBanks(nullptr, printer.get())) << connected;
+    printer.reset();
+    EXPECT_TRUE(sim->Lines().empty()) << ::testing::PrintToString(sim->Lines());
+    EXPECT_TRUE(Shown().empty()) << ::testing::PrintToString(Shown());
+    const std::vector<std::string> pages = PdfPages(PdfPath(name));
+    ASSERT_EQ(pages.size(), 16u) << connected;
+    EXPECT_NE(pages[0].find("1.2345e+00"), std::string::npos) << connected;
+    EXPECT_EQ(pages[0].find("5.0000e+00"), std::string::npos) << connected;
+  }
 }
 
 TEST_F(CalibrationUiTest, TheCurrentCalibrationPrintsItsPagesOnAnyPaper) {
