@@ -49,7 +49,12 @@ COnlineApp::~COnlineApp() {
   // The windows and the outputs go before the objects they point at.
   m_generator.stop();
   DestroyWindows();
-  if (m_context->MeasObs() != nullptr) m_context->SetAlarmOutputs(nullptr, nullptr, nullptr, nullptr);
+  if (COMeasObs* obs = m_context->MeasObs()) {
+    m_context->SetAlarmOutputs(nullptr, nullptr, nullptr, nullptr);
+    // A step that waits on a silent monitor is cut short here, not waited
+    // out when the run's service goes.
+    obs->Disconnect();
+  }
   if (m_alarmStatus) m_context->GenSub().Detach(m_alarmStatus.get());
   if (m_pageStatus) m_context->GenSub().Detach(m_pageStatus.get());
 }

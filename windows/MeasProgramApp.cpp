@@ -187,19 +187,13 @@ int CMeasProgramApp::ExitInstance() {
   IMeasurementLink* link = m_context->Measurement();
   if (link == nullptr) return 0;
   if (Stoppable(link->GetState())) link->StopMeasurement();
-  // A measurement that is still stopping gets its time, no more; the
-  // program stays responsive while it waits.
-  if (!WaitForMeasurementStop(*m_context, m_stopWait)) StoreLateStop();
+  // A measurement that is still stopping gets the time the monitor may take,
+  // and the program stays responsive meanwhile. One that has not stopped by
+  // then stores no stop: the run is closed at its last sample when its task
+  // is opened again.
+  WaitForMeasurementStop(*m_context, m_stopWait);
   return 0;
 }
-
-void CMeasProgramApp::StoreLateStop() {
-  IMeasurementLink* link = m_context->Measurement();
-  if (link->HasLastMeas()) NewSequenceRow();
-  m_context->GenSub().Notify(eTaskStopped);
-}
-
-void CMeasProgramApp::NewSequenceRow() { m_context->ActiveSequence().NewSequence(); }
 
 // --- start-up ---
 

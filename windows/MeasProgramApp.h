@@ -65,7 +65,7 @@ class CMeasProgramApp : public TarnicBaseApp {
   CWindowLayer& Layer() const { return *m_layer; }
   bool TaskOpen() const;
   // How long the end of the program waits at most for a running measurement
-  // to stop (5 s).
+  // to stop: the monitor's 10 s and a last 500 ms.
   void SetStopWait(std::chrono::milliseconds wait) { m_stopWait = wait; }
 
   // Task > Close: false leaves the task open. The base asks before it stops
@@ -98,9 +98,6 @@ class CMeasProgramApp : public TarnicBaseApp {
   virtual void OnSettings() {}
   virtual void OnStart() {}
   virtual void OnPause() {}
-  // The next [Sequence] row of the task, where a run that did not stop in
-  // time at the program's end leaves its row.
-  virtual void NewSequenceRow();
   // Stop is enabled while a task is open and the state allows it.
   virtual bool CanStop(MeasState state) const { return state == MeasState::active; }
 
@@ -162,9 +159,6 @@ class CMeasProgramApp : public TarnicBaseApp {
   class StateWatch;
   bool ActivateSingle(int type);
   void WatchState();
-  // Stores the stop of a run that did not end in time, as the measurement
-  // subject would have.
-  void StoreLateStop();
 
   Ids m_ids;
   std::string m_title;
@@ -176,7 +170,7 @@ class CMeasProgramApp : public TarnicBaseApp {
   QObject* m_closeWatch = nullptr;
   std::map<int, QPointer<QWidget>> m_singles;
   std::unique_ptr<StateWatch> m_stateWatch;
-  std::chrono::milliseconds m_stopWait{5000};
+  std::chrono::milliseconds m_stopWait{10000 + 500};
 };
 
 // Runs the event loop until the measurement of the context is idle, at most

@@ -210,8 +210,6 @@ TaskSequence CCalibrationApp::Sequence() {
   return s;
 }
 
-void CCalibrationApp::NewSequenceRow() { m_sequence->NewSequence(); }
-
 bool CCalibrationApp::MayDiscardValues(unsigned questionId) {
   return !m_calibrator || !m_calibrator->HasUndeliveredValues() ||
          platform::MessageBox(platform::LoadString(questionId), platform::MB_YESNO | platform::MB_ICONQUESTION) ==

@@ -59,7 +59,6 @@ class CCalibrationApp : public CMeasProgramApp {
   void OnStart() override;
   void OnPause() override;
   void Reconnect() override;
-  void NewSequenceRow() override;
   // Calculated values that no download took to the monitor are lost with
   // the program, and with another task (whose banks replace them): the user
   // is asked first.

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <QApplication>
 #include <QPushButton>
+#include <QTimer>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -612,6 +613,36 @@ TEST_P(OnlineExitTest, EndingTheProgramWhileMeasuringStoresOneStopAndOneNewSeque
 }
 
 INSTANTIATE_TEST_SUITE_P(StopThenExitOrExitAlone, OnlineExitTest, ::testing::Bool());
+
+// The monitor falls silent as the program ends: the end waits out its time
+// for the stop, handling events meanwhile, then stores no stop of its own
+// (opening the task again closes the run at its last sample), and the
+// program goes without waiting for the monitor's answer.
+TEST_F(OnlineAppTest, AnEndThatOutwaitsTheStopStaysResponsiveAndStoresNoStopItself) {
+  const auto wait = std::chrono::milliseconds(400);
+  auto app = MakeTestProgram<COnlineApp>(exitCode, wait);
+  COMeasObs& obs = *app->Context().MeasObs();
+  // A read waits for the silent monitor longer than the test may run:
+  // neither the end nor the program's destruction may wait it out.
+  obs.SetLinkTimeouts(600000);
+  ASSERT_TRUE(app->InitInstance());
+  ASSERT_NO_FATAL_FAILURE(StartMeasuring(*app, "silenced"));
+  ProgramContext& ctx = app->Context();
+  ASSERT_TRUE(PumpUntil([&] { return ctx.DBObs().GetLastMeas()->GetMeasNo() >= 2; }));
+
+  sim.SetMisbehaviour(kovo::sim::Misbehaviour::silent);
+  messages.Answer(platform::IDOK);
+  EXPECT_TRUE(app->Frame()->close());
+  bool handled = false;
+  QTimer::singleShot(wait / 2, [&handled] { handled = true; });
+  EXPECT_EQ(app->ExitInstance(), 0);
+  EXPECT_TRUE(handled);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(obs.GetState(), MeasState::stopping);
+  for (const StoredEvent& e : StoredEvents(ctx)) EXPECT_NE(e.type, COEvent::typeTaskStopped) << e.Line();
+  EXPECT_EQ(ctx.ActiveSequence().GetNumCount(), 1);
+  app.reset();
+}
 
 TEST_F(OnlineAppTest, NewCommunicationSettingsConnectTheMonitorOnTheChosenPort) {
   kovo::sim::SimulatedMonitor other;
