@@ -14,6 +14,7 @@ enum OfflineStringId : unsigned {
   IDS_UPDATING_TASK = 232,
   IDS_UPDATING = 233,
   IDS_SETTINGS_DOWNLOADED = 270,
+  IDS_MEASUREMENTS_UPLOADED = 271,
 };
 
 // The warning of an empty memory and its caption, not in the string table.

@@ -272,5 +272,10 @@ COUpDownload::UploadEnd COUpDownload::UploadIntoTask(bool newTask) {
   }
   transaction.reset();
   if (!WriteStraight(*m_context.MeasObs(), "RESET_SY PART\n")) return UploadEnd::incomplete;
+  // The monitor is free again by the time the user reads that it may be.
+  m_measObs.Disconnect();
+  platform::MessageBox(platform::Format(platform::LoadString(IDS_MEASUREMENTS_UPLOADED).c_str(), result.stored,
+                                        m_context.Setup().GetDatabaseDesc().c_str()),
+                       platform::MB_OK | platform::MB_ICONINFORMATION, kOfflineCaption);
   return UploadEnd::complete;
 }

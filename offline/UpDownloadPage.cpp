@@ -54,6 +54,11 @@ CUpDownloadPage::CUpDownloadPage(ProgramContext& context, COUpDownload& transfer
 bool CUpDownloadPage::OnInitDialog() {
   platform::CPropertyPage::OnInitDialog();
   if (m_transfer.Initialise()) RunReportingDatabaseErrors([this] { FillList(); });
+  // Without a task to upload into, a new one is the only choice.
+  if (m_list->count() == 0 && m_target == toExistingTask) {
+    m_target = toNewTask;
+    UpdateData(false);
+  }
   return true;
 }
 

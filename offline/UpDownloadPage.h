@@ -34,6 +34,7 @@ class CUpDownloadPage : public platform::CPropertyPage {
   void OnUploadMeasurements();
   QListWidget* TaskList() const { return m_list; }
 
+  // An existing task, unless the page opens with none in its list.
   int m_target = toExistingTask;
 
  protected:

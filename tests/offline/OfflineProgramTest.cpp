@@ -191,9 +191,11 @@ TEST_F(OfflineProgramTest, AStandAloneRunDownloadedUploadedAndShownInThePresenta
       Click(*created, platform::IDOK);
     }
   });
-  Click(page, CUpDownloadPage::kNewTask);
+  // The monitor has no task yet: a new one is the choice the page offers.
+  EXPECT_TRUE(qobject_cast<QRadioButton*>(page.GetDlgItem(CUpDownloadPage::kNewTask))->isChecked());
   Click(page, CUpDownloadPage::kUpload);
-  EXPECT_TRUE(messages.Texts().empty()) << ::testing::PrintToString(messages.Texts());
+  EXPECT_EQ(messages.Texts(), std::vector<std::string>{"The upload of the measurements has finished: 36 measurements "
+                                                       "of the Gas Monitor are in the task \"Harbour stand-alone\"."});
   // The monitor answered the stored set-up queries with what it was given.
   const MonitorSetup uploaded = app->Context().MeasObs()->GetDevice().GetSetup();
   EXPECT_EQ(uploaded.GetFilter(0).m_active, 1);
@@ -267,6 +269,8 @@ TEST_F(OfflineProgramTest, AStandAloneRunDownloadedUploadedAndShownInThePresenta
   messages.Clear();
   COOfflineSheet& again = Open();
   ASSERT_TRUE(again.SetActivePage(COOfflineSheet::kUpDownloadPage));
+  // Now there is a task to upload into.
+  EXPECT_TRUE(qobject_cast<QRadioButton*>(again.UpDownloadPage().GetDlgItem(CUpDownloadPage::kExistingTask))->isChecked());
   sim.ClearLines();
   UploadInto(again.UpDownloadPage(), "Harbour stand-alone");
   EXPECT_EQ(messages.Texts(), std::vector<std::string>{platform::LoadString(IDS_SEQUENCE_OLDER)});

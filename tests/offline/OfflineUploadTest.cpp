@@ -94,8 +94,11 @@ TEST_F(OfflineUploadTest, NewTaskAcrossMidnightThenASecondUploadNumbersOn) {
   held.m_waterAlarmLimit1 = 9000.0f;
   held.GetFilter(0).m_alarmLimit1 = 1.0f;
   obs->GetDevice().SetSetup(held);
+  messages.Clear();
   ASSERT_EQ(transfer->UploadToNewTask("Stand-alone run"), End::complete);
   const std::string task = setup->GetDatabaseName();
+  EXPECT_EQ(Shown(), std::vector<std::string>{"The upload of the measurements has finished: 36 measurements of the "
+                                              "Gas Monitor are in the task \"Stand-alone run\"."});
 
   const std::vector<COMeas> rows = StoredMeas();
   ASSERT_EQ(rows.size(), 36u);
@@ -162,7 +165,10 @@ TEST_F(OfflineUploadTest, NewTaskAcrossMidnightThenASecondUploadNumbersOn) {
 
   // The next stand-alone run goes into the same task and numbers on.
   LoadMemory("memory-later.txt");
+  messages.Clear();
   ASSERT_EQ(transfer->UploadToExistingTask(task, "Stand-alone run"), End::complete);
+  EXPECT_EQ(Shown(), std::vector<std::string>{"The upload of the measurements has finished: 5 measurements of the "
+                                              "Gas Monitor are in the task \"Stand-alone run\"."});
   const std::vector<COMeas> all = StoredMeas();
   ASSERT_EQ(all.size(), 41u);
   EXPECT_EQ(all[36].GetMeasNo(), 37);
