@@ -307,10 +307,13 @@ TEST_F(OfflineProgramTest, EscapeOpensTheUnitsAndKeepsTheEditsCloseAndTheWindows
   // "Units...": the units dialog, and the sheet stays.
   int units = 0;
   std::string about;
+  bool toFeet = false;
+  constexpr int kFeet = 1036;  // the second of the length units
   ModalWatch watch([&](platform::CDialog* dlg) {
     if (dynamic_cast<CUnits*>(dlg) != nullptr) {
       ++units;
-      Click(*dlg, platform::IDCANCEL);
+      if (toFeet) Click(*dlg, kFeet);
+      Click(*dlg, toFeet ? platform::IDOK : platform::IDCANCEL);
     } else if (dynamic_cast<CAboutDlg*>(dlg) != nullptr) {
       about = dlg->windowTitle().toStdString();
       Click(*dlg, platform::IDOK);
@@ -331,14 +334,23 @@ TEST_F(OfflineProgramTest, EscapeOpensTheUnitsAndKeepsTheEditsCloseAndTheWindows
   EXPECT_TRUE(sheet.isVisible());
 
   // Escape in a field that was just typed in: the units dialog, as
-  // "Units..." would open it, over the typed value taken into the sequence.
+  // "Units..." would open it, over the typed values taken into the sequence;
+  // the page shows them again in the units chosen there.
+  COSamplingPage& sampling = sheet.SamplingPage();
   const int typed = sheet.EditedSequence().GetSampleInterval() + 3;
-  Type(sheet.SamplingPage(), COSamplingPage::kInterval, std::to_string(typed));
+  Type(sampling, COSamplingPage::kInterval, std::to_string(typed));
+  Type(sampling, COSamplingPage::kTubeLength, "50");
+  toFeet = true;
   Key(interval, Qt::Key_Escape);
   EXPECT_EQ(units, 2);
   EXPECT_TRUE(sheet.isVisible());
   EXPECT_EQ(static_cast<int>(sheet.EditedSequence().GetSampleInterval()), typed);
-  EXPECT_EQ(sheet.SamplingPage().GetDlgItemText(COSamplingPage::kInterval), std::to_string(typed));
+  EXPECT_EQ(sampling.GetDlgItemText(COSamplingPage::kInterval), std::to_string(typed));
+  EXPECT_EQ(sampling.GetDlgItemText(COSamplingPage::kLengthUnit), "ft");
+  EXPECT_NEAR(std::stof(sampling.GetDlgItemText(COSamplingPage::kTubeLength)), 50.0f / 0.3048f, 0.1f);
+  // 164 ft is no more than 50 m: the page takes it.
+  messages.Clear();
+  EXPECT_TRUE(sampling.UpdateData(true)) << ::testing::PrintToString(messages.Texts());
 
   // "Close" ends the sheet, without the units dialog.
   Click(sheet, platform::IDOK);

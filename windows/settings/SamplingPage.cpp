@@ -236,6 +236,10 @@ void COSamplingPage::DoDataExchange(platform::CDataExchange* dx) {
       m_sequence.SetAirPres(m_airPresEdit.GetValue());
     }
   } else {
+    // The lengths come in the unit set now, which may have changed since
+    // the page opened.
+    SetDlgItemText(kLengthUnit, m_context.Setup().GetLengthUnitText());
+    m_tubeLengthEdit.SetRange(0.0f, TubeLengthMax());
     float pressure = m_sequence.GetAirPres();
     COAirPressure measured;
     if (IsLeakDetector() && ReadMonitorAirPressure(m_context, measured) && measured.IsSet())
