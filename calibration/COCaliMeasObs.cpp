@@ -13,6 +13,7 @@
 #include "StringIds.h"
 #include "core/MessageSink.h"
 #include "core/StringTable.h"
+#include "db/FileClaim.h"
 
 namespace {
 
@@ -146,6 +147,9 @@ bool COCaliMeasObs::StartMeasurement(const platform::CTime& startTime, const pla
     ShowCommunicationError();
     return false;
   }
+  // One program measures into a task at a time.
+  auto claim = m_context.Setup().ClaimTaskRun();
+  if (!claim) return false;
   // The task's times never go backwards: a clock that went back refuses.
   if (!KeepsTimeOrder()) return false;
   MonitorSetup setup = device.GetSetup();
@@ -154,7 +158,7 @@ bool COCaliMeasObs::StartMeasurement(const platform::CTime& startTime, const pla
   device.SetSetup(setup);
   m_startTime = startTime;
   m_stopTime = stopTime;
-  m_run.Start(startTime, startTime > platform::CTime::GetCurrentTime());
+  m_run.Start(startTime, startTime > platform::CTime::GetCurrentTime(), std::move(claim));
   return true;
 }
 

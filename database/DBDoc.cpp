@@ -10,6 +10,7 @@
 #include "TaskRecords.h"
 #include "COException.h"
 #include "core/Text.h"
+#include "db/FileClaim.h"
 
 void CDocument::AddView(CView* view) {
   if (view != nullptr && std::find(m_views.begin(), m_views.end(), view) == m_views.end()) m_views.push_back(view);
@@ -75,6 +76,10 @@ bool CDBDoc::CloseInterruptedSequence(DataContext& context) {
 }
 
 bool CDBDoc::CloseInterruptedSequence(DataContext& context, const TaskSequence& sequence) {
+  // A run that another program still measures is not interrupted; held
+  // here, the claim also keeps one from starting while this one closes.
+  const auto run = context.Setup().ClaimTaskRun(false);
+  if (!run) return false;
   CORecEvent events(context);
   events.m_strFilter = platform::Format("[EventType] = %d OR [EventType] = %d", COEvent::typeTaskStarted,
                                         COEvent::typeTaskStopped);

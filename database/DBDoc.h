@@ -101,6 +101,8 @@ class CDBDoc : public CDocument {
   // A task whose last start has no stop after it (the program ended while it
   // measured) is closed: the stop event at its last measurement, the
   // sequence's stop, and a new sequence row. True when it was interrupted.
+  // A run that another program holds (or that cannot be told free) is left
+  // as it is: nothing is written.
   static bool CloseInterruptedSequence(DataContext& context);
   static bool CloseInterruptedSequence(DataContext& context, const TaskSequence& sequence);
   // A new task database for the description, the monitor's serial in its

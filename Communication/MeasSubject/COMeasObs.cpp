@@ -14,6 +14,7 @@
 #include "core/MessageSink.h"
 #include "core/StringTable.h"
 #include "core/Text.h"
+#include "db/FileClaim.h"
 
 namespace {
 
@@ -124,6 +125,10 @@ bool COMeasObs::ReopenPort() {
 }
 
 bool COMeasObs::StartMeasurement(const platform::CTime& startTime, int startFlags, const platform::CTime& stopTime, bool stopSet) {
+  // Claimed before the task is looked at: one program measures into a task
+  // at a time. A start that stops on its way lets go again.
+  auto claim = m_context.Setup().ClaimTaskRun();
+  if (!claim) return false;
   m_startFlags = startFlags;
   COSequence* seq = &m_context.ActiveSequence();
   // The monitor's clock goes out with the set-up: now, or at a start more
@@ -149,7 +154,8 @@ bool COMeasObs::StartMeasurement(const platform::CTime& startTime, int startFlag
 
   // A wait for the monitor's clock shows as a delayed start.
   const platform::CTime start = notBefore.IsValid() ? notBefore.GetTime() : startTime;
-  m_run.Start(start, (startFlags != 0 || notBefore.IsValid()) && start > platform::CTime::GetCurrentTime());
+  m_run.Start(start, (startFlags != 0 || notBefore.IsValid()) && start > platform::CTime::GetCurrentTime(),
+              std::move(claim));
   return true;
 }
 

@@ -5,10 +5,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 
 #include "COGenSub.h"
+#include "ClaimElsewhere.h"
 #include "DeviceClients.h"
 #include "OnlineFixture.h"
 
@@ -17,6 +20,8 @@ namespace {
 using kovo::sim::Misbehaviour;
 using kovo::test::OnlineFixture;
 using kovo::test::Recorder;
+using kovo::test::ClaimElsewhere;
+using platform::db::FileClaim;
 
 int Count(const std::vector<int>& v, int x) { return static_cast<int>(std::count(v.begin(), v.end(), x)); }
 
@@ -423,6 +428,62 @@ TEST_F(MeasObsTest, ASecondStartNeverDatesASampleBeforeTheTasksLast) {
                                      " or later."),
             std::string::npos)
       << messages.Texts()[0];
+}
+
+// One program measures into a task at a time: a start into a task that
+// another program measures into, or whose run claim cannot be taken, is
+// refused before the monitor or the task hears of it, saying so; a run
+// holds its task through a pause until it has ended.
+TEST_F(MeasObsTest, AStartIntoATaskAnotherProgramMeasuresIntoIsRefusedAndARunHoldsItsTaskUntilItEnds) {
+  Connect();
+  const std::string file = setup->DataFile(PrepareTask("Twice"));
+  const std::string lock = FileClaim::RunLockFile(file);
+  const std::string before = kovo::test::TaskRows(file);
+  const struct {
+    const char* what;
+    std::function<std::unique_ptr<ClaimElsewhere>()> hold;
+    std::string shown;
+  } cases[] = {
+      {"another program measures into it",
+       [&] { return std::make_unique<ClaimElsewhere>(file, FileClaim::Kind::Run); },
+       "Another program is measuring into the task Twice.\nThe task can be shown here, but nothing can be "
+       "measured or uploaded into it until that program stops."},
+      {"its run claim cannot be taken",
+       [&] {
+         std::filesystem::create_directories(lock);
+         return std::unique_ptr<ClaimElsewhere>();
+       },
+       "Unable to claim the task Twice for a measurement or an upload.\n\nUnable to claim " + file + ": " + lock +
+           ": Is a directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto holder = c.hold();
+    if (holder) ASSERT_TRUE(holder->Held()) << holder->Why();
+    sim->ClearLines();
+    messages.Clear();
+    EXPECT_FALSE(StartNow());
+    EXPECT_EQ(obs->GetState(), MeasState::idle);
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{c.shown});
+    EXPECT_FALSE(Sent("STA_M"));
+    EXPECT_TRUE(Kinds().empty());
+    EXPECT_EQ(kovo::test::TaskRows(file), before);
+    std::filesystem::remove_all(lock);
+  }
+
+  messages.Clear();
+  ASSERT_TRUE(StartNow());
+  ASSERT_TRUE(PumpUntil([&] { return obs->GetState() == MeasState::active; }));
+  const auto anotherRunHeld = [&] { return ClaimElsewhere(file, FileClaim::Kind::Run).Held(); };
+  EXPECT_FALSE(anotherRunHeld());
+  obs->StartStopMonitor();
+  ASSERT_TRUE(PumpUntil([&] { return obs->GetState() == MeasState::restartStopped; }));
+  EXPECT_FALSE(anotherRunHeld());
+  obs->StartStopMonitor();
+  ASSERT_TRUE(PumpUntil([&] { return obs->GetState() == MeasState::active; }));
+  StopAndWait();
+  EXPECT_TRUE(anotherRunHeld());
+  EXPECT_TRUE(messages.Texts().empty()) << messages.Texts()[0];
 }
 
 }  // namespace
