@@ -5,6 +5,7 @@
 #include "COGenSub.h"
 #include "COMeasObs.h"
 #include "COSystemSetup.h"
+#include "DBDoc.h"
 #include "CalibrationStrings.h"
 #include "Calibrator.h"
 #include "DBUtil.h"
@@ -148,7 +149,7 @@ bool COCaliMeasObs::StartMeasurement(const platform::CTime& startTime, const pla
     return false;
   }
   // One program measures into a task at a time.
-  auto claim = m_context.Setup().ClaimTaskRun();
+  auto claim = CDBDoc::ClaimRun(m_context, m_sequence.NumCount);
   if (!claim) return false;
   // The task's times never go backwards: a clock that went back refuses.
   if (!KeepsTimeOrder()) return false;

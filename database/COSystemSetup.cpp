@@ -247,17 +247,8 @@ void COSystemSetup::OpenTaskFile(int kind) {
   m_taskGoneTold = false;
 }
 
-std::unique_ptr<platform::db::FileClaim> COSystemSetup::ClaimTaskRun(bool tell) {
-  std::string why;
-  bool held = false;
-  auto claim = platform::db::FileClaim::Take(DataFile(m_databaseName), platform::db::FileClaim::Kind::Run, &why, &held);
-  if (claim || !tell) return claim;
-  const std::string task = m_databaseDesc.empty() ? m_databaseName : m_databaseDesc;
-  if (held)
-    ShowMessageText(platform::Format(platform::LoadString(IDS_TASK_MEASURED_ELSEWHERE).c_str(), task.c_str()));
-  else
-    ShowMessageText(platform::Format(platform::LoadString(IDS_TASK_RUN_UNCLAIMED).c_str(), task.c_str()) + "\n\n" + why);
-  return nullptr;
+std::unique_ptr<platform::db::FileClaim> COSystemSetup::ClaimTaskRun(std::string* why, bool* held) {
+  return platform::db::FileClaim::Take(DataFile(m_databaseName), platform::db::FileClaim::Kind::Run, why, held);
 }
 
 bool COSystemSetup::IsTaskFileGone() const { return m_taskClaim && m_taskClaim->FileIsGone(); }

@@ -218,7 +218,7 @@ COUpDownload::UploadEnd COUpDownload::UploadToExistingTask(const std::string& na
 COUpDownload::UploadEnd COUpDownload::UploadIntoTask(bool newTask) {
   // An upload is a run: not into a task another program measures into, and
   // none starts there until the upload is over.
-  const auto claim = m_context.Setup().ClaimTaskRun();
+  const auto claim = CDBDoc::ClaimRun(m_context, m_context.ActiveSequence().GetNumCount());
   if (!claim) return UploadEnd::notStarted;
   DeviceKovo& device = m_context.MeasObs()->GetDevice();
   {

@@ -7,6 +7,7 @@
 #include "CORecBankSet.h"
 #include "COSequence.h"
 #include "COSystemSetup.h"
+#include "DBDoc.h"
 #include "DBUtil.h"
 #include "DeviceClients.h"
 #include "StringIds.h"
@@ -125,12 +126,12 @@ bool COMeasObs::ReopenPort() {
 }
 
 bool COMeasObs::StartMeasurement(const platform::CTime& startTime, int startFlags, const platform::CTime& stopTime, bool stopSet) {
+  COSequence* seq = &m_context.ActiveSequence();
   // Claimed before the task is looked at: one program measures into a task
   // at a time. A start that stops on its way lets go again.
-  auto claim = m_context.Setup().ClaimTaskRun();
+  auto claim = CDBDoc::ClaimRun(m_context, seq->GetNumCount());
   if (!claim) return false;
   m_startFlags = startFlags;
-  COSequence* seq = &m_context.ActiveSequence();
   // The monitor's clock goes out with the set-up: now, or at a start more
   // than a minute ahead; it may have to wait for the task's last sample.
   const platform::CTime now = platform::CTime::GetCurrentTime();

@@ -204,7 +204,9 @@ TEST_F(FileClaimTest, ALockFileThatCannotBeUsedGivesNoClaimAndSaysWhy) {
       EXPECT_FALSE(claimant.Held());
       EXPECT_EQ(claimant.Why(), "Unable to claim " + m_file + ": " + LockOf(kind) + ": " + c.cause);
       // Told as this process sees it, which may read what another user may not.
-      if (kind != Kind::Run && c.user < 0) EXPECT_EQ(FileClaim::InUse(m_file), c.inUse);
+      if (kind != Kind::Run && c.user < 0) {
+        EXPECT_EQ(FileClaim::InUse(m_file), c.inUse);
+      }
       EXPECT_EQ(ModeOf(other), 0600u);  // nothing followed the link
       ::chmod(m_dir.c_str(), 0755);
       std::filesystem::remove_all(LockOf(kind));
