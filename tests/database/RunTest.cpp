@@ -141,7 +141,9 @@ TEST_F(RunTest, ARunAnotherProgramStillMeasuresIsLeftAsItIsWhenTheTaskOpens) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     auto holder = c.hold();
-    if (holder) ASSERT_TRUE(holder->Held()) << holder->Why();
+    if (holder) {
+      ASSERT_TRUE(holder->Held()) << holder->Why();
+    }
     EXPECT_FALSE(CDBDoc::CloseInterruptedSequence(*context));
     EXPECT_TRUE(CDBDoc::OpenTask(*context, name, "measured elsewhere"));
     EXPECT_TRUE(Shown().empty());

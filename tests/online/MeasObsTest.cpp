@@ -463,7 +463,9 @@ TEST_F(MeasObsTest, AStartIntoATaskAnotherProgramMeasuresIntoIsRefusedAndARunHol
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     auto holder = c.hold();
-    if (holder) ASSERT_TRUE(holder->Held()) << holder->Why();
+    if (holder) {
+      ASSERT_TRUE(holder->Held()) << holder->Why();
+    }
     sim->ClearLines();
     messages.Clear();
     EXPECT_FALSE(StartNow());

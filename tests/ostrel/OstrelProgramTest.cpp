@@ -185,6 +185,24 @@ class OstrelProgramTest : public ::testing::Test {
     return m_sources.TaskNames(description, kind);
   }
 
+  // Deletes the measurement task of the description, "Are you sure ..."
+  // answered Yes; the dialog then lists rowsAfter and is closed. What the
+  // person was shown.
+  std::vector<std::string> DeleteAnsweringYes(const std::string& description,
+                                              const std::vector<std::string>& rowsAfter) {
+    m_messages.Clear();
+    m_messages.Answer(platform::IDYES);
+    DialogScript script;
+    script.Then(ostrel::DeleteDialog::IDD, ChooseTask(description));
+    script.Then(ostrel::DeleteDialog::IDD, [rowsAfter](platform::CDialog* dlg) {
+      EXPECT_EQ(Rows(dlg), rowsAfter);
+      Click(dlg, ostrel::DeleteDialog::kClose);
+    });
+    Click(&m_main, ostrel::COstrelsDlg::kDelete);
+    EXPECT_TRUE(script.Done());
+    return m_messages.Texts();
+  }
+
   struct Gui {
     Gui() { platform::EnsureGuiApplication(); }
   } m_gui;
@@ -755,18 +773,11 @@ TEST_F(OstrelProgramTest, ATaskThatCannotBeClaimedSolelyIsNotDeleted) {
     SCOPED_TRACE(c.what);
     fs::remove_all(lock);
     auto holder = c.hold();
-    if (holder) ASSERT_TRUE(holder->Held()) << holder->Why();
-    m_messages.Clear();
-    m_messages.Answer(platform::IDYES);  // "Are you sure ..."
-    DialogScript script;
-    script.Then(ostrel::DeleteDialog::IDD, ChooseTask("Victim"));
-    script.Then(ostrel::DeleteDialog::IDD, [](platform::CDialog* dlg) {
-      EXPECT_EQ(Rows(dlg), std::vector<std::string>{"Victim"});
-      Click(dlg, ostrel::DeleteDialog::kClose);
-    });
-    Click(&m_main, ostrel::COstrelsDlg::kDelete);
-    EXPECT_TRUE(script.Done());
-    EXPECT_EQ(m_messages.Texts(), (std::vector<std::string>{"Are you sure you whish to delete Victim", c.shown}));
+    if (holder) {
+      ASSERT_TRUE(holder->Held()) << holder->Why();
+    }
+    EXPECT_EQ(DeleteAnsweringYes("Victim", {"Victim"}),
+              (std::vector<std::string>{"Are you sure you whish to delete Victim", c.shown}));
     EXPECT_EQ(Names("Victim"), std::vector<std::string>{name});
     EXPECT_EQ(Look(file, "SELECT count(*) FROM [Meas]"), std::vector<std::string>{"5"});
   }
@@ -784,20 +795,12 @@ TEST_F(OstrelProgramTest, ATaskAnotherProcessHasOpenIsNeitherDeletedNorRestoredO
   ASSERT_TRUE(holder.WaitFor("opened")) << holder.Said();
   const std::string inUse = "The task Victim is in use by a program and can not ";
 
-  m_messages.Clear();
-  m_messages.Answer(platform::IDYES);  // "Are you sure ..."
-  DialogScript script;
-  script.Then(ostrel::DeleteDialog::IDD, ChooseTask("Victim"));
-  script.Then(ostrel::DeleteDialog::IDD, [](platform::CDialog* dlg) {
-    EXPECT_EQ(Rows(dlg), std::vector<std::string>{"Victim"});
-    Click(dlg, ostrel::DeleteDialog::kClose);
-  });
-  Click(&m_main, ostrel::COstrelsDlg::kDelete);
-  EXPECT_TRUE(script.Done());
-  EXPECT_EQ(m_messages.Texts(), (std::vector<std::string>{"Are you sure you whish to delete Victim",
-                                                          inUse + "be deleted now.\nClose it there and try again."}));
+  EXPECT_EQ(DeleteAnsweringYes("Victim", {"Victim"}),
+            (std::vector<std::string>{"Are you sure you whish to delete Victim",
+                                      inUse + "be deleted now.\nClose it there and try again."}));
 
   // Restoring over it is refused, and the description asked for again.
+  DialogScript script;
   m_messages.Clear();
   m_messages.Answer(platform::IDYES);  // "... does allready exist!"
   m_main.SetFileChooser([&] { return disk.File("Victim.MEA"); });
@@ -828,16 +831,7 @@ TEST_F(OstrelProgramTest, ATaskAnotherProcessHasOpenIsNeitherDeletedNorRestoredO
   m_messages.Clear();
   Click(&m_main, ostrel::COstrelsDlg::kRestore);
   EXPECT_EQ(m_messages.Texts(), restored);
-  m_messages.Clear();
-  m_messages.Answer(platform::IDYES);
-  script.Then(ostrel::DeleteDialog::IDD, ChooseTask("Victim"));
-  script.Then(ostrel::DeleteDialog::IDD, [](platform::CDialog* dlg) {
-    EXPECT_TRUE(Rows(dlg).empty());
-    Click(dlg, ostrel::DeleteDialog::kClose);
-  });
-  Click(&m_main, ostrel::COstrelsDlg::kDelete);
-  EXPECT_TRUE(script.Done());
-  EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{"Are you sure you whish to delete Victim"});
+  EXPECT_EQ(DeleteAnsweringYes("Victim", {}), std::vector<std::string>{"Are you sure you whish to delete Victim"});
   EXPECT_TRUE(Names("Victim").empty());
   EXPECT_FALSE(fs::exists(m_sources.DataFile(name)));
   EXPECT_FALSE(fs::exists(platform::db::FileClaim::LockFile(m_sources.DataFile(name))));
