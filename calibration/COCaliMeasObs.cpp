@@ -5,6 +5,7 @@
 #include "COGenSub.h"
 #include "COMeasObs.h"
 #include "COSystemSetup.h"
+#include "DBDoc.h"
 #include "CalibrationStrings.h"
 #include "Calibrator.h"
 #include "DBUtil.h"
@@ -13,6 +14,7 @@
 #include "StringIds.h"
 #include "core/MessageSink.h"
 #include "core/StringTable.h"
+#include "db/FileClaim.h"
 
 namespace {
 
@@ -146,6 +148,9 @@ bool COCaliMeasObs::StartMeasurement(const platform::CTime& startTime, const pla
     ShowCommunicationError();
     return false;
   }
+  // One program measures into a task at a time.
+  auto claim = CDBDoc::ClaimRun(m_context, m_sequence.NumCount);
+  if (!claim) return false;
   // The task's times never go backwards: a clock that went back refuses.
   if (!KeepsTimeOrder()) return false;
   MonitorSetup setup = device.GetSetup();
@@ -154,7 +159,7 @@ bool COCaliMeasObs::StartMeasurement(const platform::CTime& startTime, const pla
   device.SetSetup(setup);
   m_startTime = startTime;
   m_stopTime = stopTime;
-  m_run.Start(startTime, startTime > platform::CTime::GetCurrentTime());
+  m_run.Start(startTime, startTime > platform::CTime::GetCurrentTime(), std::move(claim));
   return true;
 }
 

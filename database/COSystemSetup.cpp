@@ -247,6 +247,10 @@ void COSystemSetup::OpenTaskFile(int kind) {
   m_taskGoneTold = false;
 }
 
+std::unique_ptr<platform::db::FileClaim> COSystemSetup::ClaimTaskRun(std::string* why, bool* held) {
+  return platform::db::FileClaim::Take(DataFile(m_databaseName), platform::db::FileClaim::Kind::Run, why, held);
+}
+
 bool COSystemSetup::IsTaskFileGone() const { return m_taskClaim && m_taskClaim->FileIsGone(); }
 
 std::string COSystemSetup::TakeTaskFileGoneNotice() {

@@ -107,6 +107,12 @@ class COSystemSetup {
   // (message 160) naming the file and why when it is missing or is being
   // deleted or replaced.
   void OpenTaskFile(int kind);
+  // The run claim on the open task's file (platform::db::FileClaim::Take,
+  // Kind::Run): no other program measures or uploads into the task while it
+  // is held.
+  std::unique_ptr<platform::db::FileClaim> ClaimTaskRun(std::string* why = nullptr, bool* held = nullptr);
+  // The open task as the person knows it: its description, or its name.
+  std::string TaskTitle() const { return m_databaseDesc.empty() ? m_databaseName : m_databaseDesc; }
   // The open task's file was deleted or replaced under the program by
   // something that ignored its claim.
   bool IsTaskFileGone() const;

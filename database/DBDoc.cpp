@@ -9,7 +9,35 @@
 #include "DataContext.h"
 #include "TaskRecords.h"
 #include "COException.h"
+#include "core/StringTable.h"
 #include "core/Text.h"
+#include "db/FileClaim.h"
+
+namespace {
+
+// The number of the task's newest [Sequence] row.
+class NewestSequenceRow : public CORecTaskBase {
+ public:
+  using CORecTaskBase::CORecTaskBase;
+  int m_number = 0;
+
+ protected:
+  std::string GetDefaultSQL() override { return "SELECT MAX([NumCount]) AS [Newest] FROM [Sequence]"; }
+  void DoFieldExchange(platform::CFieldExchange* pFX) override { platform::RFX_Long(pFX, "Newest", m_number); }
+};
+
+// The task's last start has no stop after it. Leaves the events open on
+// the starts and stops.
+bool LastRunHasNoStop(CORecEvent& events) {
+  events.m_strFilter = platform::Format("[EventType] = %d OR [EventType] = %d", COEvent::typeTaskStarted,
+                                        COEvent::typeTaskStopped);
+  events.Open();
+  if (events.IsEOF()) return false;
+  events.MoveLast();
+  return events.m_EventType == COEvent::typeTaskStarted;
+}
+
+}  // namespace
 
 void CDocument::AddView(CView* view) {
   if (view != nullptr && std::find(m_views.begin(), m_views.end(), view) == m_views.end()) m_views.push_back(view);
@@ -75,13 +103,12 @@ bool CDBDoc::CloseInterruptedSequence(DataContext& context) {
 }
 
 bool CDBDoc::CloseInterruptedSequence(DataContext& context, const TaskSequence& sequence) {
+  // A run that another program still measures is not interrupted; held
+  // here, the claim also keeps one from starting while this one closes.
+  const auto run = context.Setup().ClaimTaskRun();
+  if (!run) return false;
   CORecEvent events(context);
-  events.m_strFilter = platform::Format("[EventType] = %d OR [EventType] = %d", COEvent::typeTaskStarted,
-                                        COEvent::typeTaskStopped);
-  events.Open();
-  if (events.IsEOF()) return false;
-  events.MoveLast();
-  if (events.m_EventType != COEvent::typeTaskStarted) return false;
+  if (!LastRunHasNoStop(events)) return false;
   COMeas last;
   CORecMeas meas(context);
   meas.SetTarget(&last);
@@ -95,6 +122,42 @@ bool CDBDoc::CloseInterruptedSequence(DataContext& context, const TaskSequence& 
   events.CloseWithDatabase();
   sequence.stopAt(last);
   return true;
+}
+
+std::unique_ptr<platform::db::FileClaim> CDBDoc::ClaimRun(DataContext& context, int heldRow) {
+  COSystemSetup& setup = context.Setup();
+  const std::string task = setup.TaskTitle();
+  std::string why;
+  bool held = false;
+  auto claim = setup.ClaimTaskRun(&why, &held);
+  if (!claim) {
+    if (held)
+      ShowMessageText(platform::Format(platform::LoadString(IDS_TASK_MEASURED_ELSEWHERE).c_str(), task.c_str()));
+    else
+      ShowMessageText(platform::Format(platform::LoadString(IDS_TASK_RUN_UNCLAIMED).c_str(), task.c_str()) + "\n\n" +
+                      why);
+    return nullptr;
+  }
+  // Nobody measures now: a newer row, or a run without a stop, is another
+  // program's since this one loaded the task.
+  bool movedOn = false;
+  try {
+    NewestSequenceRow newest(context);
+    newest.Open(platform::CRecordset::snapshot, std::string(), platform::CRecordset::readOnly);
+    movedOn = !newest.IsEOF() && newest.m_number != heldRow;
+    newest.CloseWithDatabase();
+    CORecEvent events(context);
+    movedOn = movedOn || LastRunHasNoStop(events);
+    events.CloseWithDatabase();
+  } catch (const platform::CException& e) {
+    ReportException(IDS_DB_ERROR, e);
+    return nullptr;
+  }
+  if (movedOn) {
+    ShowMessageText(platform::Format(platform::LoadString(IDS_TASK_MEASURED_SINCE_OPENED).c_str(), task.c_str()));
+    return nullptr;
+  }
+  return claim;
 }
 
 void CDBDoc::ReleaseTask(DataContext& context) { ReleaseTask(context, TaskSequence::Measurement(context)); }

@@ -8,12 +8,16 @@
 // relies on, free of any window system; the window layer derives its views
 // from CView and closes their frames in OnDocumentClosing.
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 class CDocument;
 class COMeas;
 class DataContext;
+namespace platform::db {
+class FileClaim;
+}
 
 // What the task commands do with the sequence of the program's task: the
 // measurement sequence's, unless a program keeps its own (the calibration
@@ -101,8 +105,17 @@ class CDBDoc : public CDocument {
   // A task whose last start has no stop after it (the program ended while it
   // measured) is closed: the stop event at its last measurement, the
   // sequence's stop, and a new sequence row. True when it was interrupted.
+  // A run that another program holds (or that cannot be told free) is left
+  // as it is: nothing is written.
   static bool CloseInterruptedSequence(DataContext& context);
   static bool CloseInterruptedSequence(DataContext& context, const TaskSequence& sequence);
+  // The run claim on the open task for a measurement, a calibration run or
+  // an upload, held until its last rows are written. Null, the person told
+  // why naming the task, while another program measures into the task,
+  // when one has measured into it since this program loaded its sequence
+  // (heldRow, the number of that [Sequence] row: the program would write
+  // over the other's rows), or when the claim cannot be taken.
+  static std::unique_ptr<platform::db::FileClaim> ClaimRun(DataContext& context, int heldRow);
   // A new task database for the description, the monitor's serial in its
   // sequence, marked open. A failure shows the message with the database's
   // reason and leaves no task open.

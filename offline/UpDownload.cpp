@@ -24,6 +24,7 @@
 #include "core/StringTable.h"
 #include "core/Text.h"
 #include "db/Database.h"
+#include "db/FileClaim.h"
 
 namespace {
 
@@ -215,6 +216,10 @@ COUpDownload::UploadEnd COUpDownload::UploadToExistingTask(const std::string& na
 }
 
 COUpDownload::UploadEnd COUpDownload::UploadIntoTask(bool newTask) {
+  // An upload is a run: not into a task another program measures into, and
+  // none starts there until the upload is over.
+  const auto claim = CDBDoc::ClaimRun(m_context, m_context.ActiveSequence().GetNumCount());
+  if (!claim) return UploadEnd::notStarted;
   DeviceKovo& device = m_context.MeasObs()->GetDevice();
   {
     COUploadSetupClient upload(&device, m_context.Instrument(), false);

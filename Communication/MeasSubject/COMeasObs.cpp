@@ -7,6 +7,7 @@
 #include "CORecBankSet.h"
 #include "COSequence.h"
 #include "COSystemSetup.h"
+#include "DBDoc.h"
 #include "DBUtil.h"
 #include "DeviceClients.h"
 #include "StringIds.h"
@@ -14,6 +15,7 @@
 #include "core/MessageSink.h"
 #include "core/StringTable.h"
 #include "core/Text.h"
+#include "db/FileClaim.h"
 
 namespace {
 
@@ -124,8 +126,12 @@ bool COMeasObs::ReopenPort() {
 }
 
 bool COMeasObs::StartMeasurement(const platform::CTime& startTime, int startFlags, const platform::CTime& stopTime, bool stopSet) {
-  m_startFlags = startFlags;
   COSequence* seq = &m_context.ActiveSequence();
+  // Claimed before the task is looked at: one program measures into a task
+  // at a time. A start that stops on its way lets go again.
+  auto claim = CDBDoc::ClaimRun(m_context, seq->GetNumCount());
+  if (!claim) return false;
+  m_startFlags = startFlags;
   // The monitor's clock goes out with the set-up: now, or at a start more
   // than a minute ahead; it may have to wait for the task's last sample.
   const platform::CTime now = platform::CTime::GetCurrentTime();
@@ -149,7 +155,8 @@ bool COMeasObs::StartMeasurement(const platform::CTime& startTime, int startFlag
 
   // A wait for the monitor's clock shows as a delayed start.
   const platform::CTime start = notBefore.IsValid() ? notBefore.GetTime() : startTime;
-  m_run.Start(start, (startFlags != 0 || notBefore.IsValid()) && start > platform::CTime::GetCurrentTime());
+  m_run.Start(start, (startFlags != 0 || notBefore.IsValid()) && start > platform::CTime::GetCurrentTime(),
+              std::move(claim));
   return true;
 }
 

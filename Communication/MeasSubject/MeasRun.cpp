@@ -8,6 +8,7 @@
 #include "DBUtil.h"
 #include "DeviceKovo.h"
 #include "Subject.h"
+#include "db/FileClaim.h"
 
 MeasRun::MeasRun(CSubject& owner, DataContext& context, DeviceKovo& device, Profile profile)
     : m_owner(owner), m_context(context), m_device(device), m_profile(std::move(profile)) {
@@ -23,7 +24,8 @@ bool MeasRun::IsMeasuring() const {
   return !m_waiting.empty() || (m_state == MeasState::active && m_service && m_service->GetResultCount() > 0);
 }
 
-void MeasRun::Start(const platform::CTime& startTime, bool delayed) {
+void MeasRun::Start(const platform::CTime& startTime, bool delayed, std::unique_ptr<platform::db::FileClaim> claim) {
+  m_claim = std::move(claim);
   m_startTime = startTime;
   m_state = delayed ? MeasState::delayedStart : MeasState::starting;
   m_measReceived = false;
@@ -149,6 +151,8 @@ void MeasRun::EndRun() {
     m_state = MeasState::restartStopped;
     m_owner.Notify();
   } else if (m_state != MeasState::restartStopped) {
+    // Let go once the run's last rows (the next sequence, the stop) are in.
+    const std::unique_ptr<platform::db::FileClaim> claim = std::move(m_claim);
     // Each run that measured keeps its own [Sequence] row.
     if (m_measReceived && m_profile.newSequence) m_profile.newSequence();
     m_state = MeasState::idle;

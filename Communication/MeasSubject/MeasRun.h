@@ -10,6 +10,7 @@
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <memory>
 
 #include "COMeas.h"
 #include "DataContext.h"
@@ -18,6 +19,9 @@
 
 class CSubject;
 class DeviceKovo;
+namespace platform::db {
+class FileClaim;
+}
 
 class MeasRun {
  public:
@@ -59,8 +63,10 @@ class MeasRun {
   size_t GetWaitingCount() const { return m_waiting.size(); }
   void SetReadingPause(std::chrono::milliseconds pause) { m_profile.readingPause = pause; }
 
-  // Delayed start or starting, then a new service.
-  void Start(const platform::CTime& startTime, bool delayed);
+  // Delayed start or starting, then a new service. The run holds the
+  // task's run claim (COSystemSetup::ClaimTaskRun) until it has ended and
+  // its last rows are written; a pause keeps it.
+  void Start(const platform::CTime& startTime, bool delayed, std::unique_ptr<platform::db::FileClaim> claim);
   // From a delayed start, starting or active: stopping, and the service stops.
   void Stop();
   // The stop at the program's end: the service stops while active.
@@ -96,4 +102,5 @@ class MeasRun {
   // reached the dispatch again).
   bool m_delivering = false;
   unsigned m_pauseTimer = 0;
+  std::unique_ptr<platform::db::FileClaim> m_claim;
 };

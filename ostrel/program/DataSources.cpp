@@ -135,12 +135,11 @@ std::unique_ptr<platform::db::FileClaim> DataSources::ClaimTask(const std::strin
                                                                 const std::string& description, unsigned refusalId) {
   const std::string file = DataFile(name);
   std::string why;
-  auto claim = platform::db::FileClaim::Take(file, platform::db::FileClaim::Kind::Sole, &why);
+  bool held = false;
+  auto claim = platform::db::FileClaim::Take(file, platform::db::FileClaim::Kind::Sole, &why, &held);
   if (claim) return claim;
-  if (platform::db::FileClaim::InUse(file))
-    Show(platform::Format(platform::LoadString(refusalId).c_str(), description.c_str()));
-  else
-    Show(why);
+  // A claim that cannot be taken at all leaves the task alone just the same.
+  Show(held ? platform::Format(platform::LoadString(refusalId).c_str(), description.c_str()) : why);
   return nullptr;
 }
 

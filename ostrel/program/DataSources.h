@@ -56,7 +56,8 @@ class DataSources {
 
   // The sole claim on a task's database file, held while the task is deleted
   // or replaced. Null, after telling the person (refusalId: the text naming
-  // the task, %s its description), while a program has the file open.
+  // the task, %s its description), while a program has the file open, or
+  // when the claim cannot be taken (the reason, naming the file).
   std::unique_ptr<platform::db::FileClaim> ClaimTask(const std::string& name, const std::string& description,
                                                      unsigned refusalId);
 

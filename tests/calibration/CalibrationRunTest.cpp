@@ -12,6 +12,7 @@
 #include "BankValues.h"
 #include "CommKovoCali.h"
 #include "CalibrationFixture.h"
+#include "ClaimElsewhere.h"
 #include "COGenSub.h"
 #include "Readings.h"
 #include "CalibrationStrings.h"
@@ -179,6 +180,32 @@ TEST_F(CalibrationRunTest, PauseEndsTheServiceAndResumeStartsANewOne) {
   EXPECT_EQ(LinesStarting("STA_C_M").size(), 2u);
   cali->StopMeasurement();
   ASSERT_TRUE(PumpUntil([&] { return cali->GetState() == MeasState::idle; }));
+}
+
+// A calibration run is a run like any other: not into a task another
+// program measures into, and none starts there until it has ended.
+TEST_F(CalibrationRunTest, ACalibrationIntoATaskAnotherProgramMeasuresIntoIsRefusedAndARunHoldsItsTask) {
+  const std::string file = setup->DataFile(NewCaliTask("Span"));
+  ASSERT_TRUE(cali->OpenMonitor(false));
+  const std::string before = TaskRows(file);
+  {
+    ClaimElsewhere other(file, platform::db::FileClaim::Kind::Run);
+    ASSERT_TRUE(other.Held()) << other.Why();
+    messages.Clear();
+    EXPECT_FALSE(cali->StartMeasurement(platform::CTime::GetCurrentTime(), platform::CTime()));
+    EXPECT_EQ(cali->GetState(), MeasState::idle);
+    ASSERT_EQ(Shown().size(), 1u);
+    EXPECT_EQ(Shown()[0].rfind("Another program is measuring into the task Span.\n", 0), 0u) << Shown()[0];
+    EXPECT_TRUE(LinesStarting("STA_C_M").empty());
+    EXPECT_EQ(TaskRows(file), before);
+  }
+  const auto anotherRunHeld = [&] { return ClaimElsewhere(file, platform::db::FileClaim::Kind::Run).Held(); };
+  ASSERT_TRUE(cali->StartMeasurement(platform::CTime::GetCurrentTime(), platform::CTime()));
+  ASSERT_TRUE(PumpUntil([&] { return cali->GetState() == MeasState::active; }));
+  EXPECT_FALSE(anotherRunHeld());
+  cali->StopMeasurement();
+  ASSERT_TRUE(PumpUntil([&] { return cali->GetState() == MeasState::idle; }));
+  EXPECT_TRUE(anotherRunHeld());
 }
 
 // Readings that wait in the service together: the run started and the user

@@ -113,4 +113,32 @@ std::string FileState(const std::string& file) {
          "\n-- index " + (std::filesystem::exists(file + "-shm") ? "there" : "none");
 }
 
+std::string TaskRows(const std::string& file) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    return "unreadable";
+  }
+  std::string rows;
+  for (const char* table : {"Sequence", "Global", "Alarm", "Meas", "Event"}) {
+    rows += std::string("-- ") + table + "\n";
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, (std::string("SELECT * FROM [") + table + "]").c_str(), -1, &st, nullptr) != SQLITE_OK) {
+      rows += sqlite3_errmsg(db);
+      continue;
+    }
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      for (int c = 0; c < sqlite3_column_count(st); ++c) {
+        const unsigned char* text = sqlite3_column_text(st, c);
+        rows += text != nullptr ? reinterpret_cast<const char*>(text) : "NULL";
+        rows += '|';
+      }
+      rows += '\n';
+    }
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return rows;
+}
+
 }  // namespace kovo::test

@@ -53,6 +53,11 @@ void MakeForeignFile(const std::string& file, ForeignFile kind);
 // equal before and after when a look at the file changed nothing.
 std::string FileState(const std::string& file);
 
+// Every row of the tables a run writes into a task ([Sequence], [Global],
+// [Alarm], [Meas], [Event]), read straight from the file: the same before
+// and after when nothing was written into the task.
+std::string TaskRows(const std::string& file);
+
 // Runs a command through the shell and returns its standard output.
 std::string RunCommand(const std::string& command, int* status = nullptr);
 

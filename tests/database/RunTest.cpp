@@ -3,8 +3,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <set>
 
+#include "ClaimElsewhere.h"
 #include "CODBObs.h"
 #include "CORecDBList.h"
 #include "DBDoc.h"
@@ -18,8 +21,10 @@
 
 namespace {
 
+using kovo::test::ClaimElsewhere;
 using kovo::test::DataTest;
 using kovo::test::MakeMeas;
+using platform::db::FileClaim;
 
 using RunTest = DataTest;
 
@@ -110,6 +115,45 @@ TEST_F(RunTest, AnInterruptedRunIsClosedWhenTheTaskOpens) {
   ASSERT_FALSE(events.IsEOF());
   EXPECT_EQ(events.m_EventTime, base + platform::CTimeSpan(2));
   EXPECT_EQ(events.m_EventText, "Measurement task stopped");
+}
+
+// Only a run that no program measures any longer was interrupted: while
+// another program measures into the task, or while that cannot be told,
+// opening the task writes nothing into it. Once that program is gone
+// (killed mid-run), the next open closes the run.
+TEST_F(RunTest, ARunAnotherProgramStillMeasuresIsLeftAsItIsWhenTheTaskOpens) {
+  const std::string name = NewTask("measured elsewhere");
+  StoreThreeMeasurements(*context);
+  const std::string file = setup->DataFile(name);
+  const std::string before = kovo::test::TaskRows(file);
+  const struct {
+    const char* what;
+    std::function<std::unique_ptr<ClaimElsewhere>()> hold;
+  } cases[] = {
+      {"another program measures into it",
+       [&] { return std::make_unique<ClaimElsewhere>(file, FileClaim::Kind::Run); }},
+      {"its run claim cannot be taken",
+       [&] {
+         std::filesystem::create_directories(FileClaim::RunLockFile(file));
+         return std::unique_ptr<ClaimElsewhere>();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto holder = c.hold();
+    if (holder) {
+      ASSERT_TRUE(holder->Held()) << holder->Why();
+    }
+    EXPECT_FALSE(CDBDoc::CloseInterruptedSequence(*context));
+    EXPECT_TRUE(CDBDoc::OpenTask(*context, name, "measured elsewhere"));
+    EXPECT_TRUE(Shown().empty());
+    EXPECT_EQ(kovo::test::TaskRows(file), before);
+    std::filesystem::remove_all(FileClaim::RunLockFile(file));
+  }
+  ASSERT_TRUE(CDBDoc::OpenTask(*context, name, "measured elsewhere"));
+  EXPECT_EQ(sequence.GetStopNum(), 3);
+  EXPECT_EQ(sequence.GetNumCount(), 2);
+  EXPECT_NE(kovo::test::TaskRows(file).find("Measurement task stopped"), std::string::npos);
 }
 
 TEST_F(RunTest, AnOdbcClientOpensATaskByItsNameWhileTheProgramHasItOpen) {

@@ -331,6 +331,16 @@ TEST_F(SystemSetupTest, ATaskOpenInAnyProgramIsClaimedUntilItCloses) {
   EXPECT_EQ(Shown()[0].rfind("Unable to open measurement task\n\n/", 0), 0u) << Shown()[0];
   EXPECT_NE(Shown()[0].find(".db is in use by a program"), std::string::npos) << Shown()[0];
   EXPECT_FALSE(setup->IsMeasDatabaseOpen());
+
+  // Nor does one whose claim cannot be taken: it would be open unclaimed.
+  sole.reset();
+  fs::remove(platform::db::FileClaim::LockFile(file));
+  fs::create_directories(platform::db::FileClaim::LockFile(file));
+  messages.Clear();
+  EXPECT_FALSE(CDBDoc::OpenTask(*context, name, "claimed"));
+  ASSERT_EQ(Shown().size(), 1u);
+  EXPECT_EQ(Shown()[0].rfind("Unable to open measurement task\n\nUnable to claim ", 0), 0u) << Shown()[0];
+  EXPECT_FALSE(setup->IsMeasDatabaseOpen());
 }
 
 // A folder that this process may write while nobody may write into it.

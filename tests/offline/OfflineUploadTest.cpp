@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "COSequence.h"
+#include "ClaimElsewhere.h"
 #include "DBDoc.h"
 #include "OfflineFixture.h"
 #include "OfflineStrings.h"
@@ -197,6 +198,37 @@ TEST_F(OfflineUploadTest, OlderRecordedSequenceIsRefusedAndTheMemoryKept) {
   EXPECT_FALSE(Sent("RESET_SY PART"));
   EXPECT_TRUE(LinesStarting("SE H_U,").empty());
   ExpectMonitorLeftAsFound();
+}
+
+// While the Online program measures into the task, an upload into it is
+// refused before the monitor's memory is read, and neither the upload nor
+// its open of the task writes into the task: the run under way keeps its
+// rows, with no stop in their middle.
+TEST_F(OfflineUploadTest, AnUploadIntoATaskAnotherProgramMeasuresIntoIsRefusedAndWritesNothing) {
+  LoadMemory("memory-later.txt");
+  ASSERT_EQ(transfer->UploadToNewTask("Measured online"), End::complete);
+  const std::string task = setup->GetDatabaseName();
+  ASSERT_TRUE(KeyboardUnlocked());
+  // A run of the Online program under way: its start and first sample.
+  genSub.Notify(eTaskStarted);
+  genSub.NotifyMeas(eNewMeas, MakeMeas(platform::CTime(2026, 5, 5, 8, 0, 0), 0, 0, 1.0f));
+  dbObs.CloseRecordsets();
+  const std::string file = setup->DataFile(task);
+  const std::string before = TaskRows(file);
+  ClaimElsewhere online(file, platform::db::FileClaim::Kind::Run);
+  ASSERT_TRUE(online.Held()) << online.Why();
+
+  LoadMemory("memory.txt");
+  sim->ClearLines();
+  messages.Clear();
+  EXPECT_EQ(transfer->UploadToExistingTask(task, "Measured online"), End::notStarted);
+  ASSERT_TRUE(KeyboardUnlocked());
+  ASSERT_EQ(Shown().size(), 1u);
+  EXPECT_EQ(Shown()[0].rfind("Another program is measuring into the task Measured online.\n", 0), 0u) << Shown()[0];
+  EXPECT_EQ(TaskRows(file), before);
+  EXPECT_TRUE(LinesStarting("O_M? 1,").empty());
+  EXPECT_FALSE(Sent("RESET_SY PART"));
+  EXPECT_EQ(memory.RecordCount(), 36u);
 }
 
 TEST_F(OfflineUploadTest, EmptyMemoryWarnsAndChangesNothing) {

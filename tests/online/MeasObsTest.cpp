@@ -5,10 +5,17 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 
 #include "COGenSub.h"
+#include "COSequence.h"
+#include "DBDoc.h"
+#include "ObserverSteps.h"
+#include "ProgramProfiles.h"
+#include "ClaimElsewhere.h"
 #include "DeviceClients.h"
 #include "OnlineFixture.h"
 
@@ -17,6 +24,8 @@ namespace {
 using kovo::sim::Misbehaviour;
 using kovo::test::OnlineFixture;
 using kovo::test::Recorder;
+using kovo::test::ClaimElsewhere;
+using platform::db::FileClaim;
 
 int Count(const std::vector<int>& v, int x) { return static_cast<int>(std::count(v.begin(), v.end(), x)); }
 
@@ -423,6 +432,123 @@ TEST_F(MeasObsTest, ASecondStartNeverDatesASampleBeforeTheTasksLast) {
                                      " or later."),
             std::string::npos)
       << messages.Texts()[0];
+}
+
+// One program measures into a task at a time: a start into a task that
+// another program measures into, or whose run claim cannot be taken, is
+// refused before the monitor or the task hears of it, saying so; a run
+// holds its task through a pause until it has ended.
+TEST_F(MeasObsTest, AStartIntoATaskAnotherProgramMeasuresIntoIsRefusedAndARunHoldsItsTaskUntilItEnds) {
+  Connect();
+  const std::string file = setup->DataFile(PrepareTask("Twice"));
+  const std::string lock = FileClaim::RunLockFile(file);
+  const std::string before = kovo::test::TaskRows(file);
+  const struct {
+    const char* what;
+    std::function<std::unique_ptr<ClaimElsewhere>()> hold;
+    std::string shown;
+  } cases[] = {
+      {"another program measures into it",
+       [&] { return std::make_unique<ClaimElsewhere>(file, FileClaim::Kind::Run); },
+       "Another program is measuring into the task Twice.\nThe task can be shown here, but nothing can be "
+       "measured or uploaded into it until that program stops."},
+      {"its run claim cannot be taken",
+       [&] {
+         std::filesystem::create_directories(lock);
+         return std::unique_ptr<ClaimElsewhere>();
+       },
+       "Unable to claim the task Twice for a measurement or an upload.\n\nUnable to claim " + file + ": " + lock +
+           ": Is a directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto holder = c.hold();
+    if (holder) {
+      ASSERT_TRUE(holder->Held()) << holder->Why();
+    }
+    sim->ClearLines();
+    messages.Clear();
+    EXPECT_FALSE(StartNow());
+    EXPECT_EQ(obs->GetState(), MeasState::idle);
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{c.shown});
+    EXPECT_FALSE(Sent("STA_M"));
+    EXPECT_TRUE(Kinds().empty());
+    EXPECT_EQ(kovo::test::TaskRows(file), before);
+    std::filesystem::remove_all(lock);
+  }
+
+  messages.Clear();
+  ASSERT_TRUE(StartNow());
+  ASSERT_TRUE(PumpUntil([&] { return obs->GetState() == MeasState::active; }));
+  const auto anotherRunHeld = [&] { return ClaimElsewhere(file, FileClaim::Kind::Run).Held(); };
+  EXPECT_FALSE(anotherRunHeld());
+  obs->StartStopMonitor();
+  ASSERT_TRUE(PumpUntil([&] { return obs->GetState() == MeasState::restartStopped; }));
+  EXPECT_FALSE(anotherRunHeld());
+  obs->StartStopMonitor();
+  ASSERT_TRUE(PumpUntil([&] { return obs->GetState() == MeasState::active; }));
+  StopAndWait();
+  EXPECT_TRUE(anotherRunHeld());
+  EXPECT_TRUE(messages.Texts().empty()) << messages.Texts()[0];
+}
+
+// A program that has a task open while another measures a run into it
+// holds the task's rows as they were: a start then would write over that
+// run. It is refused, asking for the task to be opened again; opened again
+// (which closes a run whose program was killed), the start goes into the
+// task's newest row and the other run keeps its own.
+TEST_F(MeasObsTest, AStartAfterAnotherProgramMeasuredIntoTheTaskAsksForItAgainAndKeepsThatRun) {
+  Connect();
+  const platform::CTime earlier = platform::CTime::GetCurrentTime() - platform::CTimeSpan(3600);
+  for (const bool ended : {true, false}) {
+    SCOPED_TRACE(ended ? "the other run ended" : "the other program was killed mid-run");
+    const std::string name = PrepareTask(ended ? "Ended" : "Killed");
+    const std::string file = setup->DataFile(name);
+    {
+      DataContext other{kovo::test::ProfileOf("Online")};
+      other.SetMeasurement(&monitor);
+      ASSERT_TRUE(other.Setup().OpenSystemDatabase());
+      ASSERT_TRUE(CDBDoc::OpenTask(other, name, ended ? "Ended" : "Killed"));
+      // Stored and followed by the sequence, as the other program does.
+      kovo::test::ObserverSteps store(other);
+      other.GenSub().Attach(&other.Sequence());
+      for (int i = 0; i < 3; ++i) {
+        COMeas m = kovo::test::MakeMeas(earlier, 60 * i, 0, 1.0f);
+        store.Write(m, i == 0);
+      }
+      if (ended) {
+        other.GenSub().Notify(eTaskStopped);
+        other.ActiveSequence().NewSequence();
+      }
+      other.GenSub().Detach(&other.Sequence());
+      store.Close();
+      other.ActiveSequence().Close();
+    }
+    const std::string before = kovo::test::TaskRows(file);
+    messages.Clear();
+    EXPECT_FALSE(StartNow());
+    EXPECT_EQ(messages.Texts(),
+              std::vector<std::string>{std::string("Another program has measured into the task ") +
+                                       (ended ? "Ended" : "Killed") +
+                                       " since it was opened here.\nPlease open the task again to measure or upload "
+                                       "into it."});
+    EXPECT_EQ(kovo::test::TaskRows(file), before);
+
+    ASSERT_TRUE(CDBDoc::OpenTask(*context, name, ended ? "Ended" : "Killed"));
+    EXPECT_EQ(sequence.GetNumCount(), 2);
+    ASSERT_TRUE(StartNow());
+    ASSERT_TRUE(PumpUntil([&] { return StoredMeas().size() >= 4; }));
+    StopAndWait();
+    const std::vector<StoredEvent> events = StoredEvents();
+    ASSERT_GE(events.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(events[i].type, i % 2 == 0 ? 5 : 6) << i;
+    COSequence first(*context);
+    first.LoadForMeas(kovo::test::MakeMeas(earlier, 0, 1, 0.0f));
+    EXPECT_EQ(first.GetNumCount(), 1);
+    EXPECT_EQ(first.GetStartNum(), 1);
+    EXPECT_EQ(first.GetStopNum(), 3);
+    first.Close();
+  }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <sstream>
 
 #include <sqlite3.h>
@@ -25,6 +26,7 @@
 
 #include "ProgramProfiles.h"
 #include "COSequence.h"
+#include "ClaimElsewhere.h"
 #include "COSystemSetup.h"
 #include "DBFiles.h"
 #include "DataContext.h"
@@ -181,6 +183,24 @@ class OstrelProgramTest : public ::testing::Test {
 
   std::vector<std::string> Names(const std::string& description, int kind = dbfiles::kMeasTask) {
     return m_sources.TaskNames(description, kind);
+  }
+
+  // Deletes the measurement task of the description, "Are you sure ..."
+  // answered Yes; the dialog then lists rowsAfter and is closed. What the
+  // person was shown.
+  std::vector<std::string> DeleteAnsweringYes(const std::string& description,
+                                              const std::vector<std::string>& rowsAfter) {
+    m_messages.Clear();
+    m_messages.Answer(platform::IDYES);
+    DialogScript script;
+    script.Then(ostrel::DeleteDialog::IDD, ChooseTask(description));
+    script.Then(ostrel::DeleteDialog::IDD, [rowsAfter](platform::CDialog* dlg) {
+      EXPECT_EQ(Rows(dlg), rowsAfter);
+      Click(dlg, ostrel::DeleteDialog::kClose);
+    });
+    Click(&m_main, ostrel::COstrelsDlg::kDelete);
+    EXPECT_TRUE(script.Done());
+    return m_messages.Texts();
   }
 
   struct Gui {
@@ -717,6 +737,52 @@ std::vector<std::string> Look(const std::string& file, const std::string& sql, c
 
 }  // namespace
 
+// A task goes only under its sole claim: not while a second person's
+// program has it open, though this person's program made its lock file
+// under umask 077, and not when its lock file cannot be used at all, which
+// the person reads.
+TEST_F(OstrelProgramTest, ATaskThatCannotBeClaimedSolelyIsNotDeleted) {
+  const std::string name = MakeTask("Victim", 5);
+  const std::string file = m_sources.DataFile(name);
+  const std::string lock = platform::db::FileClaim::LockFile(file);
+  // A program folder several people share.
+  for (const std::string& folder : {m_install.folder.Path(), m_install.folder.File("data")})
+    ::chmod(folder.c_str(), 0755);
+  ::chmod(file.c_str(), 0644);
+  const struct {
+    const char* what;
+    std::function<std::unique_ptr<kovo::test::ClaimElsewhere>()> hold;
+    std::string shown;
+  } cases[] = {
+      {"a second person's program has it open",
+       [&] {
+         kovo::test::UmaskScope narrow(077);
+         platform::db::FileClaim::Take(file, platform::db::FileClaim::Kind::Use);
+         return std::make_unique<kovo::test::ClaimElsewhere>(file, platform::db::FileClaim::Kind::Use,
+                                                             kovo::test::kAnotherUser);
+       },
+       "The task Victim is in use by a program and can not be deleted now.\nClose it there and try again."},
+      {"its lock file cannot be used",
+       [&] {
+         fs::create_directories(lock);
+         return std::unique_ptr<kovo::test::ClaimElsewhere>();
+       },
+       "Unable to claim " + file + ": " + lock + ": Is a directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(lock);
+    auto holder = c.hold();
+    if (holder) {
+      ASSERT_TRUE(holder->Held()) << holder->Why();
+    }
+    EXPECT_EQ(DeleteAnsweringYes("Victim", {"Victim"}),
+              (std::vector<std::string>{"Are you sure you whish to delete Victim", c.shown}));
+    EXPECT_EQ(Names("Victim"), std::vector<std::string>{name});
+    EXPECT_EQ(Look(file, "SELECT count(*) FROM [Meas]"), std::vector<std::string>{"5"});
+  }
+}
+
 TEST_F(OstrelProgramTest, ATaskAnotherProcessHasOpenIsNeitherDeletedNorRestoredOverUntilThatProcessEnds) {
   TempDir disk;
   m_chooser.AnswerAlways(disk.Path());
@@ -729,20 +795,12 @@ TEST_F(OstrelProgramTest, ATaskAnotherProcessHasOpenIsNeitherDeletedNorRestoredO
   ASSERT_TRUE(holder.WaitFor("opened")) << holder.Said();
   const std::string inUse = "The task Victim is in use by a program and can not ";
 
-  m_messages.Clear();
-  m_messages.Answer(platform::IDYES);  // "Are you sure ..."
-  DialogScript script;
-  script.Then(ostrel::DeleteDialog::IDD, ChooseTask("Victim"));
-  script.Then(ostrel::DeleteDialog::IDD, [](platform::CDialog* dlg) {
-    EXPECT_EQ(Rows(dlg), std::vector<std::string>{"Victim"});
-    Click(dlg, ostrel::DeleteDialog::kClose);
-  });
-  Click(&m_main, ostrel::COstrelsDlg::kDelete);
-  EXPECT_TRUE(script.Done());
-  EXPECT_EQ(m_messages.Texts(), (std::vector<std::string>{"Are you sure you whish to delete Victim",
-                                                          inUse + "be deleted now.\nClose it there and try again."}));
+  EXPECT_EQ(DeleteAnsweringYes("Victim", {"Victim"}),
+            (std::vector<std::string>{"Are you sure you whish to delete Victim",
+                                      inUse + "be deleted now.\nClose it there and try again."}));
 
   // Restoring over it is refused, and the description asked for again.
+  DialogScript script;
   m_messages.Clear();
   m_messages.Answer(platform::IDYES);  // "... does allready exist!"
   m_main.SetFileChooser([&] { return disk.File("Victim.MEA"); });
@@ -773,16 +831,7 @@ TEST_F(OstrelProgramTest, ATaskAnotherProcessHasOpenIsNeitherDeletedNorRestoredO
   m_messages.Clear();
   Click(&m_main, ostrel::COstrelsDlg::kRestore);
   EXPECT_EQ(m_messages.Texts(), restored);
-  m_messages.Clear();
-  m_messages.Answer(platform::IDYES);
-  script.Then(ostrel::DeleteDialog::IDD, ChooseTask("Victim"));
-  script.Then(ostrel::DeleteDialog::IDD, [](platform::CDialog* dlg) {
-    EXPECT_TRUE(Rows(dlg).empty());
-    Click(dlg, ostrel::DeleteDialog::kClose);
-  });
-  Click(&m_main, ostrel::COstrelsDlg::kDelete);
-  EXPECT_TRUE(script.Done());
-  EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{"Are you sure you whish to delete Victim"});
+  EXPECT_EQ(DeleteAnsweringYes("Victim", {}), std::vector<std::string>{"Are you sure you whish to delete Victim"});
   EXPECT_TRUE(Names("Victim").empty());
   EXPECT_FALSE(fs::exists(m_sources.DataFile(name)));
   EXPECT_FALSE(fs::exists(platform::db::FileClaim::LockFile(m_sources.DataFile(name))));

@@ -36,6 +36,7 @@
 #include "COSequence.h"
 #include "COSequenceObs.h"
 #include "COSystemSetup.h"
+#include "ClaimElsewhere.h"
 #include "DBUtil.h"
 #include "DataTestSupport.h"
 #include "FormViews.h"
@@ -306,6 +307,21 @@ TEST_F(PresentationAppTest, ATaskStillBeingMeasuredOpensOnItsNewestDataAsAFinish
     EXPECT_EQ(graph->LastMeasNo(), 5) << task;
     EXPECT_GE(graph->Interval().GetEndTime(), Base() + platform::CTimeSpan(4 * 60)) << task;
   }
+}
+
+// The task another program measures into opens here, and the open writes
+// nothing into it: its run, a start without a stop so far, stays as it is.
+TEST_F(PresentationAppTest, ATaskAnotherProgramMeasuresIntoOpensAndNothingIsWrittenIntoIt) {
+  MakeTask("measured now", 5);
+  auto app = StartApp();
+  const std::string file = app->Context().Setup().DataFile(COSystemSetup::NameFromDescription("measured now"));
+  ClaimElsewhere online(file, platform::db::FileClaim::Kind::Run);
+  ASSERT_TRUE(online.Held()) << online.Why();
+  const std::string before = TaskRows(file);
+  OpenTask(*app, "measured now");
+  EXPECT_TRUE(app->TaskOpen());
+  EXPECT_TRUE(messages.Texts().empty());
+  EXPECT_EQ(TaskRows(file), before);
 }
 
 TEST_F(PresentationAppTest, ATaskWithoutEventsOrWithoutItsFileIsNotOpened) {
