@@ -9,14 +9,21 @@
 // - following a running task that samples every 10 ms, beside the same
 //   samples with no window open: the user-interface thread's processor time
 //   per sample (ui_ms_per_sample) and its busy stretches, the longest
-//   (block_max_ms) and the median of each second's longest (block_median_ms);
+//   (block_max_ms) and the median of each second's longest (block_median_ms),
+//   and the most processor time it spent between two looks (ui_cpu_max_ms);
 //   once with the interval by time and once by number; both read only what
 //   a follow added (by number, the rows being numbered by their places), and
-//   a shown graph makes its picture off the thread.
+//   a shown graph makes its picture off the thread;
+// - opening a window by number while those samples come: its read goes on
+//   off the thread while a follow waits for it, and the user-interface
+//   thread's processor time in the turn that takes the rows over, the
+//   follow's read and figures included, is handover_ui_cpu_ms.
 //
 //   build/bin/windows_benchmarks
 //   KOVO_BENCH_MEASUREMENTS=4000000 KOVO_BENCH_ROUNDS=7 build-rel/bin/windows_benchmarks
 //   KOVO_BENCH_EVENTS_PER_ROW=2 build/bin/windows_benchmarks --benchmark_filter=open
+//   valgrind --tool=callgrind --instr-atstart=no --separate-threads=yes build-rel/bin/windows_benchmarks
+//     '--benchmark_filter=open while following/window'
 //
 // $KOVO_BENCH_MEASUREMENTS sets the rows (1,000,000), a thousand of them
 // with an event unless $KOVO_BENCH_EVENTS_PER_ROW gives every row that many
@@ -155,7 +162,7 @@ void WaitForRows(CGraphView& view) {
 // processor time in the turn of its event loop that took the rows over,
 // the follow's own read and the figures of both included. Under callgrind
 // (--instr-atstart=no --separate-threads=yes) that turn's counts are dumped
-// as "hand-over", the main thread's in the file ending in -01.
+// as "hand-over", the main thread's to callgrind.out.<pid>.1-01.
 double HandOverCpuMs(CGraphView& view) {
   double cpu = 0;
   CALLGRIND_START_INSTRUMENTATION;
