@@ -1,7 +1,5 @@
 #include "Paired.h"
 
-#include "Child.h"
-
 #include <malloc.h>
 
 #include <algorithm>
@@ -11,6 +9,8 @@
 #include <map>
 #include <set>
 #include <vector>
+
+#include "Child.h"
 
 namespace kovo::bench {
 

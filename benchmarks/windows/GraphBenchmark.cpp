@@ -232,7 +232,8 @@ struct Fixture {
     return view;
   }
 
-  // The same up to the last row stored (last), its rows read meanwhile.
+  // The same over the rows up to number last, returned while its read goes
+  // on.
   std::unique_ptr<CGraphView> StartOpening(int last, bool byTime = false) {
     auto view = std::make_unique<CGraphView>(*layer, nullptr);
     COMeasInterval& interval = view->Interval();
@@ -324,8 +325,8 @@ void SqliteReadsRows(benchmark::State& state) {
 // the program's database observer does; with a graph window open (by time
 // or by number) or none, or (kOpenedMeanwhile) a window by number opened
 // once the samples run, whose read off the user-interface thread is handed
-// over while they come and a follow waits for it (handover_ui_cpu_ms). The samples are taken away
-// again afterwards.
+// over while they come and a follow waits for it (handover_ui_cpu_ms). The
+// samples are taken away again afterwards.
 enum FollowWindow { kNone, kByTime, kByNumber, kOpenedMeanwhile };
 void Follow(benchmark::State& state, FollowWindow window) {
   Fixture& f = TheFixture();
