@@ -88,6 +88,13 @@ void SumValid(const float* v, size_t n, const Valid& valid, double* sum, long* c
   *count = c;
 }
 
+// How many shares a pass over many rows is cut into at most: one per
+// processor, asked once, as the answer comes from the kernel.
+size_t Processors() {
+  static const size_t count = std::max(1u, std::thread::hardware_concurrency());
+  return count;
+}
+
 int MeanBlockOf(int number) {
   return number >= 0 ? number / COMeasColumns::kMeanBlock : -((-number - 1) / COMeasColumns::kMeanBlock) - 1;
 }
@@ -121,7 +128,7 @@ COMeasColumns::ChannelSums COMeasColumns::SumChannels() const {
     i = end;
   }
   // The new blocks, a share of them each side by side.
-  const size_t parts = std::clamp<size_t>(std::min<size_t>(std::thread::hardware_concurrency(), Size() / 262144), 1,
+  const size_t parts = std::clamp<size_t>(std::min<size_t>(Processors(), Size() / 262144), 1,
                                           std::max<size_t>(1, fresh.size()));
   ForEachColumn(parts, Size(), [&](size_t k) {
     for (size_t f = fresh.size() * k / parts; f < fresh.size() * (k + 1) / parts; ++f) {
@@ -377,8 +384,14 @@ void COConvertedValues::Convert(const COMeasColumns& rows, const std::vector<COV
   m_columns.assign(by.size(), Column());
   std::vector<float*> to;
   for (Column& c : m_columns) {
-    // With room for a follow, as the rows have (COMeasColumns::Reserve).
-    c.values.Reserve(2 * n + 4096);
+    // With room for a follow, as the rows have (COMeasColumns::Reserve),
+    // their blocks' extremes too: a follow of a long window adds a block
+    // now and then, and moving every block of every column to a larger
+    // array held the window's thread up.
+    const size_t room = 2 * n + 4096;
+    c.values.Reserve(room);
+    c.small.reserve(room / kSmall + 1);
+    c.large.reserve(room / kLarge + 1);
     to.push_back(c.values.Grow(n));
     c.small.resize((n + kSmall - 1) / kSmall);
     c.large.resize((n + kLarge - 1) / kLarge);
@@ -386,7 +399,7 @@ void COConvertedValues::Convert(const COMeasColumns& rows, const std::vector<COV
   // Stretches of whole large blocks side by side, each of every column: a
   // column that takes long to convert (the water vapour's) is shared out.
   const size_t blocks = (n + kLarge - 1) / kLarge;
-  const size_t parts = std::clamp<size_t>(std::min<size_t>(std::thread::hardware_concurrency(), n / 32768), 1,
+  const size_t parts = std::clamp<size_t>(std::min<size_t>(Processors(), n / 32768), 1,
                                           std::max<size_t>(1, blocks));
   ForEachColumn(parts, n, [&](size_t k) {
     const size_t a = std::min(n, blocks * k / parts * kLarge), b = std::min(n, blocks * (k + 1) / parts * kLarge);

@@ -10,6 +10,8 @@
 #include <set>
 #include <vector>
 
+#include "Child.h"
+
 namespace kovo::bench {
 
 namespace {
@@ -75,8 +77,12 @@ long StatusKb(const char* field) {
 }
 
 long g_peakBaseKb = 0;
+// What the commands of the round ran so far took.
+double g_childCpuSeconds = 0;
+long g_childPeakKb = 0;
 
 constexpr char kPeak[] = "peak_MiB";
+constexpr char kChildCpu[] = "child_cpu_s";
 
 class PairReporter : public benchmark::ConsoleReporter {
  public:
@@ -99,6 +105,8 @@ class PairReporter : public benchmark::ConsoleReporter {
       for (const auto& [counter, value] : r.counters) {
         if (counter == kPeak)
           s.peak[round] = value;
+        else if (counter == kChildCpu)
+          s.cpu[round] += value / n;
         else
           s.counters[counter][round] = value;
       }
@@ -143,11 +151,20 @@ class PairReporter : public benchmark::ConsoleReporter {
 
 }  // namespace
 
+bool RunChild(benchmark::State& state, const std::string& command) {
+  const ChildUsage usage = RunCommand(command);
+  g_childCpuSeconds += usage.cpuSeconds;
+  g_childPeakKb = std::max(g_childPeakKb, usage.peakKb);
+  if (!usage.ok) state.SkipWithError(("failed: " + command).c_str());
+  return usage.ok;
+}
+
 void ResetPeak() {
   // Memory freed before is given back first, so that what the round keeps
   // is not hidden in the heap's free space.
   malloc_trim(0);
   g_peakBaseKb = StatusKb("VmRSS");
+  g_childPeakKb = 0;
   std::ofstream("/proc/self/clear_refs") << "5";
 }
 
@@ -163,9 +180,11 @@ void RegisterPair(const std::string& figure, const Side& ours, const Side& basel
       benchmark::RegisterBenchmark((figure + "/" + side->name + "/" + std::to_string(round)).c_str(),
                                    [body](benchmark::State& state) {
                                      ResetPeak();
+                                     g_childCpuSeconds = 0;
                                      body(state);
-                                     const long peak = StatusKb("VmHWM");
-                                     state.counters[kPeak] = std::max(0L, peak - g_peakBaseKb) / 1024.0;
+                                     const long peak = std::max(StatusKb("VmHWM") - g_peakBaseKb, g_childPeakKb);
+                                     state.counters[kPeak] = std::max(0L, peak) / 1024.0;
+                                     if (g_childCpuSeconds > 0) state.counters[kChildCpu] = g_childCpuSeconds;
                                    })
           ->Iterations(1)
           ->Unit(benchmark::kMillisecond)

@@ -1,7 +1,7 @@
 // Backup and restore of a measurement task with a million measurements, each
 // beside the sqlite3 shell doing the same work: ".dump" of the same database,
 // and reading that dump back into a new one. Rounds alternate which of the
-// two goes first.
+// two goes first; the shell's processor time and memory are the baseline's.
 //
 //   build/bin/ostrel_backup_benchmark
 //
@@ -69,9 +69,6 @@ struct Fixture {
     for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file + suffix, ec);
   }
 
-  static void Shell(benchmark::State& state, const std::string& command) {
-    if (std::system(command.c_str()) != 0) state.SkipWithError(("failed: " + command).c_str());
-  }
 };
 
 Fixture& TheFixture() {
@@ -96,7 +93,7 @@ void Backup(benchmark::State& state) {
 void SqliteDump(benchmark::State& state) {
   Fixture& f = TheFixture();
   for (auto _ : state)
-    Fixture::Shell(state, "sqlite3 '" + f.DatabaseFile("BENCHSRC") + "' .dump > '" + f.dir.File("dump.sql") + "'");
+    kovo::bench::RunChild(state, "sqlite3 '" + f.DatabaseFile("BENCHSRC") + "' .dump > '" + f.dir.File("dump.sql") + "'");
 }
 
 void Restore(benchmark::State& state) {
@@ -119,7 +116,7 @@ void SqliteReadDump(benchmark::State& state) {
     const std::string file = f.dir.File("fromdump.db");
     Fixture::Remove(file);
     state.ResumeTiming();
-    Fixture::Shell(state, "sqlite3 '" + file + "' < '" + f.dir.File("dump.sql") + "'");
+    kovo::bench::RunChild(state, "sqlite3 '" + file + "' < '" + f.dir.File("dump.sql") + "'");
   }
 }
 

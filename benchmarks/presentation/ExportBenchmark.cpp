@@ -1,6 +1,7 @@
 // The text export of a window over a whole task (by measurement number, the
 // six gas and water columns) beside the sqlite3 shell writing the same rows
-// tab-separated to a file, in alternating rounds.
+// tab-separated to a file, in alternating rounds; the shell's processor time
+// and memory are the baseline's.
 //
 //   build/bin/presentation_benchmarks
 //
@@ -93,8 +94,7 @@ void ShellWritesRows(benchmark::State& state) {
                               "' 'SELECT [MeasNo], [FilterValues1], [FilterValues2], [FilterValues3], "
                               "[FilterValues4], [FilterValues5], [FilterValues6] FROM [Meas] ORDER BY [MeasTime]' > '" +
                               f.Output() + "'";
-  for (auto _ : state)
-    if (std::system(command.c_str()) != 0) state.SkipWithError("the sqlite3 tool failed");
+  for (auto _ : state) kovo::bench::RunChild(state, command);
 }
 
 }  // namespace

@@ -9,14 +9,21 @@
 // - following a running task that samples every 10 ms, beside the same
 //   samples with no window open: the user-interface thread's processor time
 //   per sample (ui_ms_per_sample) and its busy stretches, the longest
-//   (block_max_ms) and the median of each second's longest (block_median_ms);
+//   (block_max_ms) and the median of each second's longest (block_median_ms),
+//   and the most processor time it spent between two looks (ui_cpu_max_ms);
 //   once with the interval by time and once by number; both read only what
 //   a follow added (by number, the rows being numbered by their places), and
-//   a shown graph makes its picture off the thread.
+//   a shown graph makes its picture off the thread;
+// - opening a window by number while those samples come: its read goes on
+//   off the thread while a follow waits for it, and the user-interface
+//   thread's processor time in the turn that takes the rows over, the
+//   follow's read and figures included, is handover_ui_cpu_ms.
 //
 //   build/bin/windows_benchmarks
 //   KOVO_BENCH_MEASUREMENTS=4000000 KOVO_BENCH_ROUNDS=7 build-rel/bin/windows_benchmarks
 //   KOVO_BENCH_EVENTS_PER_ROW=2 build/bin/windows_benchmarks --benchmark_filter=open
+//   valgrind --tool=callgrind --instr-atstart=no --separate-threads=yes build-rel/bin/windows_benchmarks
+//     '--benchmark_filter=open while following/window'
 //
 // $KOVO_BENCH_MEASUREMENTS sets the rows (1,000,000), a thousand of them
 // with an event unless $KOVO_BENCH_EVENTS_PER_ROW gives every row that many
@@ -50,6 +57,15 @@
 #include "ui/PainterDC.h"
 #include "ui/WinApp.h"
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#define CALLGRIND_ZERO_STATS
+#define CALLGRIND_DUMP_STATS_AT(name)
+#endif
+
 namespace {
 
 int EnvCount(const char* name, int otherwise) {
@@ -81,6 +97,7 @@ class BusyWatch {
   }
   void Begin() {
     m_last = m_clock.nsecsElapsed();
+    m_lastCpu = ThreadCpuMs();
     m_timer.start(kEveryMs);
   }
   void End() {
@@ -90,6 +107,13 @@ class BusyWatch {
   double Longest() const {
     double worst = 0;
     for (const Stretch& s : m_stretches) worst = std::max(worst, s.ms);
+    return worst;
+  }
+  // The most processor time the thread spent between two looks: what one
+  // pass of its own costs, however the machine's load stretched it.
+  double MostCpu() const {
+    double worst = 0;
+    for (const Stretch& s : m_stretches) worst = std::max(worst, s.cpuMs);
     return worst;
   }
   // The median over each second of the watch of the longest stretch in it;
@@ -110,18 +134,21 @@ class BusyWatch {
  private:
   static constexpr int kEveryMs = 5;
   struct Stretch {
-    double startMs, ms;
+    double startMs, ms, cpuMs;
   };
   // The time since the last look, beyond the timer's own period, was spent
   // elsewhere on the thread.
   void Mark() {
     const qint64 now = m_clock.nsecsElapsed();
-    m_stretches.push_back({m_last / 1e6, std::max(0.0, (now - m_last) / 1e6 - kEveryMs)});
+    const double cpu = ThreadCpuMs();
+    m_stretches.push_back({m_last / 1e6, std::max(0.0, (now - m_last) / 1e6 - kEveryMs), cpu - m_lastCpu});
     m_last = now;
+    m_lastCpu = cpu;
   }
   QTimer m_timer;
   QElapsedTimer m_clock;
   qint64 m_last = 0;
+  double m_lastCpu = 0;
   std::vector<Stretch> m_stretches;
 };
 
@@ -129,6 +156,27 @@ class BusyWatch {
 // until the read's thread hands its rows over.
 void WaitForRows(CGraphView& view) {
   while (view.IsLoading()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+// The same, for a read that a follow waits for: the user-interface thread's
+// processor time in the turn of its event loop that took the rows over,
+// the follow's own read and the figures of both included. Under callgrind
+// (--instr-atstart=no --separate-threads=yes) that turn's counts are dumped
+// as "hand-over", the main thread's to callgrind.out.<pid>.1-01.
+double HandOverCpuMs(CGraphView& view) {
+  double cpu = 0;
+  CALLGRIND_START_INSTRUMENTATION;
+  while (view.IsLoading()) {
+    CALLGRIND_ZERO_STATS;
+    const double before = ThreadCpuMs();
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    if (!view.IsLoading()) {
+      cpu = ThreadCpuMs() - before;
+      CALLGRIND_DUMP_STATS_AT("hand-over");
+    }
+  }
+  CALLGRIND_STOP_INSTRUMENTATION;
+  return cpu;
 }
 
 struct Fixture {
@@ -177,6 +225,16 @@ struct Fixture {
   // A graph window over every measurement: gases A to E on the left axis,
   // water on the right; by number unless byTime.
   std::unique_ptr<CGraphView> Open(bool byTime = false) {
+    std::unique_ptr<CGraphView> view = StartOpening(kMeasurements, byTime);
+    // A long read goes on off the user-interface thread: the window is open
+    // once its rows have come.
+    WaitForRows(*view);
+    return view;
+  }
+
+  // The same over the rows up to number last, returned while its read goes
+  // on.
+  std::unique_ptr<CGraphView> StartOpening(int last, bool byTime = false) {
     auto view = std::make_unique<CGraphView>(*layer, nullptr);
     COMeasInterval& interval = view->Interval();
     interval.SetMeasMode(byTime ? COMeasInterval::kByTime : COMeasInterval::kByNumber);
@@ -192,16 +250,13 @@ struct Fixture {
     }
     if (byTime) {
       interval.SetStartTime(platform::CTime(kFirst + 10));
-      interval.SetEndTime(platform::CTime(kFirst + 10L * kMeasurements));
+      interval.SetEndTime(platform::CTime(kFirst + 10L * last));
     } else {
-      interval.MoveTo(platform::CTime(), kMeasurements);
-      interval.SetLength(kMeasurements);
+      interval.MoveTo(platform::CTime(), last);
+      interval.SetLength(last);
     }
     view->resize(kWidth, kHeight);
     view->ReloadData();
-    // A long read goes on off the user-interface thread: the window is open
-    // once its rows have come.
-    WaitForRows(*view);
     return view;
   }
 };
@@ -267,14 +322,16 @@ void SqliteReadsRows(benchmark::State& state) {
 }
 
 // A running task's samples, one every 10 ms, each stored and announced as
-// the program's database observer does; with a graph
-// window open (by time or by number) or none. The samples are taken away
-// again afterwards.
-void Follow(benchmark::State& state, int window) {
-  enum { kNone, kByTime, kByNumber };
+// the program's database observer does; with a graph window open (by time
+// or by number) or none, or (kOpenedMeanwhile) a window by number opened
+// once the samples run, whose read off the user-interface thread is handed
+// over while they come and a follow waits for it (handover_ui_cpu_ms). The
+// samples are taken away again afterwards.
+enum FollowWindow { kNone, kByTime, kByNumber, kOpenedMeanwhile };
+void Follow(benchmark::State& state, FollowWindow window) {
   Fixture& f = TheFixture();
   std::unique_ptr<CGraphView> view;
-  if (window != kNone) {
+  if (window == kByTime || window == kByNumber) {
     view = f.Open(window == kByTime);
     // Shown, so that each follow repaints it as on a screen.
     view->show();
@@ -301,7 +358,23 @@ void Follow(benchmark::State& state, int window) {
       f.install.Context().GenSub().NotifyMeas(eMeasStored, m);
     });
     tick.start(10);
-    while (sample < kFollowSamples) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    const auto samplesUpTo = [&](int count) {
+      while (sample < count) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    };
+    if (window == kOpenedMeanwhile) {
+      samplesUpTo(kFollowSamples / 5);
+      // Over all but the last ten samples; a follow asks for those at once,
+      // as the window's own step a second after a sample would, so that it
+      // waits for the read however long that takes.
+      const int newest = kMeasurements + sample;
+      view = f.StartOpening(newest - 10);
+      view->show();
+      view->Interval().MoveTo(platform::CTime(kFirst + 10L * newest), newest);
+      view->FollowData();
+      if (!view->IsLoading()) state.SkipWithError("the window was read on the user-interface thread");
+      state.counters["handover_ui_cpu_ms"] = HandOverCpuMs(*view);
+    }
+    samplesUpTo(kFollowSamples);
     tick.stop();
     // The follow a last sample asked for comes within a second.
     bool settled = false;
@@ -312,6 +385,7 @@ void Follow(benchmark::State& state, int window) {
     state.counters["ui_ms_per_sample"] = (ThreadCpuMs() - cpu0) / sample;
     state.counters["block_max_ms"] = busy.Longest();
     state.counters["block_median_ms"] = busy.MedianOfEachSecondsLongest();
+    state.counters["ui_cpu_max_ms"] = busy.MostCpu();
   }
   if (view) {
     Paint(*view);
@@ -334,9 +408,10 @@ int main(int argc, char** argv) {
   using kovo::bench::RegisterPair;
   RegisterPair("open graph window", {"window", OpenWindow}, {"sqlite", SqliteReadsRows});
   RegisterPair("repaint after cursor move", {"window", RepaintAfterCursorMove}, {"sqlite", SqliteReadsRows});
-  RegisterPair("follow, by time", {"window", [](benchmark::State& s) { Follow(s, 1); }},
-               {"no window", [](benchmark::State& s) { Follow(s, 0); }});
-  RegisterPair("follow, by number", {"window", [](benchmark::State& s) { Follow(s, 2); }},
-               {"no window", [](benchmark::State& s) { Follow(s, 0); }});
+  const kovo::bench::Side noWindow{"no window", [](benchmark::State& s) { Follow(s, kNone); }};
+  RegisterPair("follow, by time", {"window", [](benchmark::State& s) { Follow(s, kByTime); }}, noWindow);
+  RegisterPair("follow, by number", {"window", [](benchmark::State& s) { Follow(s, kByNumber); }}, noWindow);
+  RegisterPair("open while following", {"window", [](benchmark::State& s) { Follow(s, kOpenedMeanwhile); }},
+               noWindow);
   return kovo::bench::RunPairs(argc, argv);
 }
