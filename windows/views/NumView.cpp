@@ -80,6 +80,15 @@ bool CNumView::RunProperties(COMeasInterval& copy) {
   return sheet.DoModal() == platform::IDOK;
 }
 
+// --- updates ---
+
+void CNumView::OnGeneralUpdate(const CGenEvent& event) {
+  CIntervalView::OnGeneralUpdate(event);
+  if (event.kind != eMeasStored) return;
+  FollowData();
+  Repaint();
+}
+
 // --- drawing ---
 
 void CNumView::DrawRule(platform::CDC& dc, int y, int tick, COLORREF color) {

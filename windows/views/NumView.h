@@ -19,6 +19,9 @@ class CNumView : public CIntervalView {
   // The whole table, whatever part of it the window shows, 18 % larger.
   platform::CSize ContentSize() override;
 
+  // A new sample is read at once.
+  void OnGeneralUpdate(const CGenEvent& event) override;
+
   void OnZoomIn() override;
   bool CanZoomIn() const override;
 

@@ -103,15 +103,6 @@ class ViewsTest : public kovo::test::FiveMeasurementTask {
   CNumView& OpenNumeric() {
     return OpenByNumber<CNumView>([this](COMeasInterval& i) { i.GetColumns().push_back(PpmColumn(i, 0, 0xFF)); });
   }
-  // Plays the event loop until the window has moved on to the measurement
-  // stored last, which it does a second after a sample.
-  static bool FollowedTo(CNumView& v, const COMeas& stored) {
-    QElapsedTimer clock;
-    clock.start();
-    while (v.Interval().GetEndTime() != stored.GetMeasTime() && clock.elapsed() < 30000)
-      QApplication::processEvents(QEventLoop::AllEvents, 50);
-    return v.Interval().GetEndTime() == stored.GetMeasTime();
-  }
 };
 
 TEST_F(ViewsTest, NumericWindowDrawsRowsAndEvents) {
@@ -183,29 +174,6 @@ TEST_F(ViewsTest, CursorDragSetsTheCursorsAndStatistics) {
   EXPECT_EQ(v.Interval().GetLast(), 2);
 }
 
-// Samples stored while a task runs reach the table a second later, all of
-// them in one step, as they reach the graph; the table reads nothing at
-// each sample.
-TEST_F(ViewsTest, TheNumericWindowTakesInTheSamplesOfASecondInOneStep) {
-  kovo::test::ObserverSteps store(*context);
-  CNumView& v = OpenNumeric();
-  v.Interval().SetMeasMode(COMeasInterval::kByTime);
-  v.Interval().SetStartTime(base);
-  v.Interval().SetEndTime(base + platform::CTimeSpan(3600));
-  v.ReloadData();
-  const auto lastRow = [&] { return v.PickRow(1 << 30); };
-  ASSERT_EQ(lastRow(), 5);
-  COMeas m;
-  for (int k = 6; k <= 8; ++k) {
-    m = kovo::test::MakeMeas(base, 50 + k, 0, static_cast<float>(k));
-    store.Write(m);
-    EXPECT_EQ(lastRow(), 5);
-  }
-  ASSERT_TRUE(FollowedTo(v, m));
-  EXPECT_EQ(lastRow(), 8);
-  EXPECT_TRUE(Has(Paint(v), "DrawText \"7.000\""));
-}
-
 TEST_F(ViewsTest, TheNumericWindowFollowsTheTaskWithoutBlocking) {
   CNumView& v = OpenNumeric();
   v.Interval().SetLeftCursor(2);
@@ -230,29 +198,25 @@ TEST_F(ViewsTest, TheNumericWindowKeepsTheNewestRowInViewUnlessScrolledAway) {
   v.Interval().SetEndTime(base + platform::CTimeSpan(3600));
   v.ReloadData();
   int k = 5;
-  COMeas m;
   const auto sample = [&] {
     ++k;
-    m = kovo::test::MakeMeas(base, 50 + k, 0, static_cast<float>(k));
+    COMeas m = kovo::test::MakeMeas(base, 50 + k, 0, static_cast<float>(k));
     store.Write(m);
   };
   const auto lastShown = [&] { return v.PickRow(v.ScrollY() + v.height() - v.RowHeight() / 2); };
   for (int i = 0; i < 60; ++i) sample();
-  ASSERT_TRUE(FollowedTo(v, m));
   EXPECT_GT(v.ScrollY(), 0);
   EXPECT_EQ(lastShown(), k);
   v.grab().save(QString::fromStdString(::testing::TempDir() + "numeric_following.png"));
 
   v.SetScrollY(0);
   sample();
-  ASSERT_TRUE(FollowedTo(v, m));
   EXPECT_EQ(v.ScrollY(), 0);
   EXPECT_LT(lastShown(), k);
 
   // Back at the end, it follows again.
   v.SetScrollY(1 << 30);
   sample();
-  ASSERT_TRUE(FollowedTo(v, m));
   EXPECT_EQ(lastShown(), k);
 }
 
@@ -262,10 +226,9 @@ TEST_F(ViewsTest, TheNumericWindowKeepsTheNewestRowInViewUnlessScrolledAway) {
 TEST_F(ViewsTest, ANumericWindowOpenedOnALongTaskFollowsItsNewRows) {
   kovo::test::ObserverSteps store(*context);
   int k = 5;
-  COMeas m;
   const auto sample = [&] {
     ++k;
-    m = kovo::test::MakeMeas(base, 50 + k, 0, static_cast<float>(k));
+    COMeas m = kovo::test::MakeMeas(base, 50 + k, 0, static_cast<float>(k));
     store.Write(m);
   };
   for (int i = 0; i < 60; ++i) sample();
@@ -279,7 +242,6 @@ TEST_F(ViewsTest, ANumericWindowOpenedOnALongTaskFollowsItsNewRows) {
   EXPECT_EQ(v.ScrollY(), 0);
   EXPECT_LT(lastShown(), k);
   sample();
-  ASSERT_TRUE(FollowedTo(v, m));
   EXPECT_GT(v.ScrollY(), 0);
   EXPECT_EQ(lastShown(), k);
 }
