@@ -316,7 +316,9 @@ TEST_F(MeasColumnsTest, AFollowedIntervalOfManyRowsGivesTheFiguresOfAFreshRead) 
     // column is the Calibration program's alone), statistics between the
     // cursors.
     for (int ch = 0; ch < 7; ++ch)
-      if (ch != COMeas::chTemperature) EXPECT_NE(fresh.GetChannelMean(ch), COMeasInterval::kNoMean) << ch;
+      if (ch != COMeas::chTemperature) {
+        EXPECT_NE(fresh.GetChannelMean(ch), COMeasInterval::kNoMean) << ch;
+      }
     for (const CColumn& c : fresh.GetColumns()) EXPECT_GT(c.GetStatistics().m_count, 0u);
     ExpectSameFigures(moving, fresh);
   };
