@@ -429,8 +429,9 @@ TEST_F(ConvertedValuesTest, RangeAndWalkAgreeWithAScanOfTheValues) {
   questions.push_back({"present rows", [](float v) { return v != none && v == v; },
                        [](const Extremes& e, size_t count) { return e.present == count && !e.nan; }});
 
-  for (const auto& [what, shape] : shapes) {
-    SCOPED_TRACE(what);
+  for (const auto& shaped : shapes) {
+    SCOPED_TRACE(shaped.first);
+    const std::function<float(size_t)>& shape = shaped.second;
     std::vector<COValueConverter> by{COValueConverter(*context, 0, COConcUnit::ppm),
                                      COValueConverter(*context, COMeas::chPressure, COPresUnit::hpa)};
     COMeasColumns rows;
