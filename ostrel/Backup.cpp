@@ -58,7 +58,7 @@ class RestoreRun {
     int steps = 0;
     bool byOne = true;
     bool rising = true;  // a time: never went back
-    backup::DateTime lastTime;
+    backup::DateTime lastTime{};
   };
   static int64_t Value(const Course& c);
   std::vector<Course> m_courses;

@@ -159,7 +159,8 @@ bool ParseCount(const char* text, long* value) {
 
 int main(int argc, char** argv) {
   Options o;
-  for (int i = 1; i < argc; ++i) {
+  // Each option with its value.
+  for (int i = 1; i < argc; i += 2) {
     const std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage, stdout);
@@ -179,7 +180,6 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "online_soak: %s needs a whole number above 0\n%s", arg.c_str(), kUsage);
       return 2;
     }
-    ++i;
   }
   if (o.cycleMs > 1000) {
     std::fprintf(stderr, "online_soak: --cycle-ms is at most 1000\n%s", kUsage);

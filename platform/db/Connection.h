@@ -34,6 +34,10 @@ class Connection {
   virtual void Rollback() = 0;
 };
 
+// Why a commit is refused when the database rolled the transaction back by
+// itself before its end (a full disk, a trigger's RAISE(ROLLBACK)).
+CDBException LostTransactionError();
+
 // The settings the suite gives every data source, as the ODBC driver takes
 // them from the data source's entry; the direct path applies the same.
 struct DataSourceSettings {

@@ -4,6 +4,7 @@
 #include <sqlext.h>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "Connection.h"
@@ -44,9 +45,31 @@ SQLHENV Environment() {
   return env;
 }
 
+// A transaction that an SQLite database behind the driver rolled back by
+// itself (a full disk, a trigger's RAISE(ROLLBACK)) while its holder goes on
+// writing. The SQLite3 driver does not notice and lets what follows commit
+// statement by statement; so after a failure a BEGIN asks, which goes
+// through only where no transaction runs any more, and then holds what
+// follows for Commit to refuse.
+struct OdbcTransaction {
+  SQLHDBC dbc = SQL_NULL_HDBC;
+  bool sqlite = false;  // the database behind the driver
+  bool held = false;    // between Begin and Commit or Rollback
+  bool lost = false;
+
+  void AfterFailure() {
+    if (!sqlite || !held) return;
+    SQLHSTMT st = SQL_NULL_HSTMT;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st))) return;
+    SQLCHAR begin[] = "BEGIN";
+    if (SQL_SUCCEEDED(SQLExecDirect(st, begin, SQL_NTS))) lost = true;
+    SQLFreeHandle(SQL_HANDLE_STMT, st);
+  }
+};
+
 class OdbcStatement : public Statement {
  public:
-  explicit OdbcStatement(SQLHDBC dbc) {
+  OdbcStatement(SQLHDBC dbc, std::shared_ptr<OdbcTransaction> transaction) : m_transaction(std::move(transaction)) {
     SQLRETURN r = SQLAllocHandle(SQL_HANDLE_STMT, dbc, &m_h);
     if (!SQL_SUCCEEDED(r)) ThrowOdbcError(r, SQL_HANDLE_DBC, dbc, "Statement");
   }
@@ -238,9 +261,13 @@ class OdbcStatement : public Statement {
   }
 
   void Check(SQLRETURN r, const char* what) {
-    if (!SQL_SUCCEEDED(r)) ThrowOdbcError(r, SQL_HANDLE_STMT, m_h, what);
+    if (SQL_SUCCEEDED(r)) return;
+    CDBException reason = OdbcError(r, SQL_HANDLE_STMT, m_h, what);
+    m_transaction->AfterFailure();
+    throw reason;
   }
 
+  std::shared_ptr<OdbcTransaction> m_transaction;
   SQLHSTMT m_h = SQL_NULL_HSTMT;
   std::vector<Param> m_params;
   bool m_pending = false;  // a result is open
@@ -266,6 +293,11 @@ class OdbcConnection : public Connection {
       throw CDBException(e.m_nRetCode, "Unable to open data source " + name + ": " + e.m_strError,
                          e.m_strStateNativeOrigin);
     }
+    m_transaction->dbc = m_dbc;
+    SQLCHAR dbms[64] = {0};
+    SQLSMALLINT length = 0;
+    if (SQL_SUCCEEDED(SQLGetInfo(m_dbc, SQL_DBMS_NAME, dbms, sizeof dbms, &length)))
+      m_transaction->sqlite = std::string(reinterpret_cast<char*>(dbms)) == "SQLite";
     // The driver has done what it does on connecting; the checks come as
     // soon as they can.
     std::string wrong;
@@ -282,7 +314,7 @@ class OdbcConnection : public Connection {
   }
 
   ~OdbcConnection() override {
-    if (m_inTransaction) SQLEndTran(SQL_HANDLE_DBC, m_dbc, SQL_ROLLBACK);
+    if (m_transaction->held) SQLEndTran(SQL_HANDLE_DBC, m_dbc, SQL_ROLLBACK);
     SQLDisconnect(m_dbc);
     SQLFreeHandle(SQL_HANDLE_DBC, m_dbc);
   }
@@ -323,20 +355,29 @@ class OdbcConnection : public Connection {
     if (!SQL_SUCCEEDED(r) && r != SQL_NO_DATA) {
       CDBException e = OdbcError(r, SQL_HANDLE_STMT, st, "ExecuteSQL");
       SQLFreeHandle(SQL_HANDLE_STMT, st);
+      m_transaction->AfterFailure();
       throw e;
     }
     SQLFreeHandle(SQL_HANDLE_STMT, st);
   }
 
-  std::unique_ptr<Statement> NewStatement() override { return std::make_unique<OdbcStatement>(m_dbc); }
+  std::unique_ptr<Statement> NewStatement() override {
+    return std::make_unique<OdbcStatement>(m_dbc, m_transaction);
+  }
 
   void Begin() override {
     SQLRETURN r = SQLSetConnectAttr(m_dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
     if (!SQL_SUCCEEDED(r)) ThrowOdbcError(r, SQL_HANDLE_DBC, m_dbc, "BeginTrans");
-    m_inTransaction = true;
+    m_transaction->held = true;
+    m_transaction->lost = false;
   }
 
-  void Commit(bool* undone) override { End(SQL_COMMIT, undone); }
+  void Commit(bool* undone) override {
+    if (!m_transaction->lost) return End(SQL_COMMIT, undone);
+    *undone = SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, m_dbc, SQL_ROLLBACK));
+    EndTransaction();
+    throw LostTransactionError();
+  }
 
   void Rollback() override {
     bool undone = false;
@@ -363,11 +404,11 @@ class OdbcConnection : public Connection {
   // not leave the connection in a transaction nobody ends.
   void EndTransaction() {
     SQLSetConnectAttr(m_dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
-    m_inTransaction = false;
+    *m_transaction = OdbcTransaction{m_dbc, m_transaction->sqlite};
   }
 
   SQLHDBC m_dbc = SQL_NULL_HDBC;
-  bool m_inTransaction = false;
+  std::shared_ptr<OdbcTransaction> m_transaction = std::make_shared<OdbcTransaction>();
 };
 
 }  // namespace

@@ -461,7 +461,7 @@ class SqliteConnection : public Connection {
     if (lost) {
       if (!sqlite3_get_autocommit(m_db)) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
       *undone = sqlite3_get_autocommit(m_db) != 0;
-      throw CDBException(kError, "[SQLite]the transaction was rolled back by an error before its end", "HY000");
+      throw LostTransactionError();
     }
     if (sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return;
     CDBException reason(kError, ErrorText(m_db), "HY000");
@@ -488,6 +488,10 @@ class SqliteConnection : public Connection {
 };
 
 }  // namespace
+
+CDBException LostTransactionError() {
+  return CDBException(kError, "[SQLite]the transaction was rolled back by an error before its end", "HY000");
+}
 
 std::string CheckDatabaseFile(const std::string& file, const OpenChecks& checks) {
   try {

@@ -143,7 +143,9 @@ TEST_F(CaliCalculationTest, CalculatesWhatIsMarkedFromTheRunsItBelongsTo) {
     const BankInfo& a = working.GetBank(0);
     EXPECT_FLOAT_EQ(float(a.m_concOffset), c.offsetA);
     EXPECT_EQ(a.m_spanLow.IsValid(), c.spanA.has_value());
-    if (c.spanA) EXPECT_FLOAT_EQ(float(a.m_spanLow), *c.spanA);
+    if (c.spanA) {
+      EXPECT_FLOAT_EQ(float(a.m_spanLow), *c.spanA);
+    }
   }
 }
 

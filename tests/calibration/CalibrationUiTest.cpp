@@ -176,7 +176,8 @@ TEST_F(CalibrationUiTest, ACopyUploadedThroughItsCommandGoesBackThroughTheOther)
   // and their signals.
   const std::vector<std::string> notKept = {",A_L", "C_CO_C_", "C_U,", "_V"};
   for (const auto& [key, value] : before) {
-    if (std::any_of(notKept.begin(), notKept.end(), [&](const std::string& k) { return key.find(k) != std::string::npos; }))
+    if (std::any_of(notKept.begin(), notKept.end(),
+                    [&key = key](const std::string& k) { return key.find(k) != std::string::npos; }))
       continue;
     EXPECT_EQ(after.at(key), value) << key;
   }

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <functional>
 
 #include "COAirPressure.h"
@@ -10,6 +9,7 @@
 #include "FakeConn.h"
 #include "MonitorScans.h"
 #include "Scans.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -159,15 +159,11 @@ TEST(Parsers, MeasuredAndCalibrationValues) {
 
 TEST(Parsers, NumbersIgnoreTheUsersLocale) {
   // A decimal comma in the user's locale must not change the monitor's numbers.
-  const char* comma[] = {"de_DE.UTF-8", "de_DE.utf8", "cs_CZ.UTF-8", "fr_FR.UTF-8"};
-  const char* set = nullptr;
-  for (const char* l : comma)
-    if ((set = std::setlocale(LC_NUMERIC, l))) break;
+  const kovo::test::DecimalCommaScope comma;
+  ASSERT_FALSE(comma.Name().empty()) << "no decimal-comma locale is installed";
   MeasValue v;
-  Parse(ScanMeasVal(v), "2.5");
-  std::setlocale(LC_NUMERIC, "C");
+  EXPECT_EQ(Parse(ScanMeasVal(v), "2.5\r"), ok);
   EXPECT_EQ(v.GetValue(), 2.5f);
-  if (!set) GTEST_SKIP() << "no decimal-comma locale installed; checked in C only";
 }
 
 TEST(Parsers, AirPressureAndUnit) {

@@ -316,7 +316,9 @@ TEST_F(MeasColumnsTest, AFollowedIntervalOfManyRowsGivesTheFiguresOfAFreshRead) 
     // column is the Calibration program's alone), statistics between the
     // cursors.
     for (int ch = 0; ch < 7; ++ch)
-      if (ch != COMeas::chTemperature) EXPECT_NE(fresh.GetChannelMean(ch), COMeasInterval::kNoMean) << ch;
+      if (ch != COMeas::chTemperature) {
+        EXPECT_NE(fresh.GetChannelMean(ch), COMeasInterval::kNoMean) << ch;
+      }
     for (const CColumn& c : fresh.GetColumns()) EXPECT_GT(c.GetStatistics().m_count, 0u);
     ExpectSameFigures(moving, fresh);
   };
@@ -427,8 +429,9 @@ TEST_F(ConvertedValuesTest, RangeAndWalkAgreeWithAScanOfTheValues) {
   questions.push_back({"present rows", [](float v) { return v != none && v == v; },
                        [](const Extremes& e, size_t count) { return e.present == count && !e.nan; }});
 
-  for (const auto& [what, shape] : shapes) {
-    SCOPED_TRACE(what);
+  for (const auto& shaped : shapes) {
+    SCOPED_TRACE(shaped.first);
+    const std::function<float(size_t)>& shape = shaped.second;
     std::vector<COValueConverter> by{COValueConverter(*context, 0, COConcUnit::ppm),
                                      COValueConverter(*context, COMeas::chPressure, COPresUnit::hpa)};
     COMeasColumns rows;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -485,8 +486,6 @@ TEST_P(RecordsetTest, ASharedConnectionsTransactionTakesInWhatEverySetOfItsThrea
 }
 
 TEST_P(RecordsetTest, WritesAfterATransactionTheDatabaseEndedByItselfAreNotCommittedOneByOne) {
-  // Through ODBC whether a transaction still runs is the driver's affair.
-  if (!Embedded()) GTEST_SKIP() << "the direct path only";
   platform::CDatabase db;
   db.Open("ODBC;DSN=TEST:ITEMS");
   db.ExecuteSQL("CREATE TRIGGER [stop] BEFORE INSERT ON [Item] WHEN NEW.[Number] = 2 "
@@ -512,6 +511,54 @@ TEST_P(RecordsetTest, WritesAfterATransactionTheDatabaseEndedByItselfAreNotCommi
   rs.Update();
   db.CommitTrans();
   EXPECT_EQ(CommittedNumbers(), std::vector<int>({4}));
+}
+
+TEST_P(RecordsetTest, AFailedStatementThatLeavesTheTransactionRunningEndsNothing) {
+  // Refused as the transaction's first statement or after a write, what
+  // follows is still the transaction's, and its commit takes it in.
+  struct Case {
+    const char* name;
+    std::function<void(platform::CDatabase&, CItemSet&)> fail;
+  };
+  const Case cases[] = {
+      {"a write the unique index refuses",
+       [](platform::CDatabase&, CItemSet& rs) {
+         rs.AddNew();
+         rs.m.number = 1;
+         rs.Update();
+       }},
+      {"a statement that cannot be prepared",
+       [](platform::CDatabase& db, CItemSet&) { db.ExecuteSQL("UPDATE [Nowhere] SET [x] = 1"); }},
+      {"a read of a table that is not there",
+       [](platform::CDatabase& db, CItemSet&) { db.ExecuteSQL("SELECT * FROM [Nowhere]"); }},
+  };
+  AddRows(1);
+  std::vector<int> committed = {1};
+  for (const Case& c : cases) {
+    for (bool first : {true, false}) {
+      const std::string name = std::string(c.name) + (first ? ", first" : ", after a write");
+      platform::CDatabase db;
+      db.Open("ODBC;DSN=TEST:ITEMS");
+      CItemSet rs(&db);
+      rs.Open(platform::CRecordset::dynaset);
+      std::vector<int> written = committed;
+      auto add = [&] {
+        rs.AddNew();
+        rs.m.number = written.back() + 1;
+        rs.Update();
+        written.push_back(rs.m.number);
+      };
+      db.BeginTrans();
+      if (!first) add();
+      EXPECT_THROW(c.fail(db, rs), platform::CDBException) << name;
+      add();
+      EXPECT_EQ(CommittedNumbers(), committed) << name;
+      EXPECT_NO_THROW(db.CommitTrans()) << name;
+      EXPECT_FALSE(db.CommitUndone()) << name;
+      committed = written;
+      EXPECT_EQ(CommittedNumbers(), committed) << name;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, RecordsetTest, ::testing::Values(DbPath::kEmbedded, DbPath::kOdbc),

@@ -289,7 +289,9 @@ TEST_F(OfflineProgramTest, AMissingSystemDatabaseEndsTheProgramBeforeItsSheet) {
   EXPECT_EQ(texts[0].compare(0, 30, "Unable to open system database"), 0) << texts[0];
   // No window but the splash.
   for (QWidget* w : QApplication::topLevelWidgets())
-    if (dynamic_cast<CSplashWnd*>(w) == nullptr) EXPECT_FALSE(w->isVisible()) << w->windowTitle().toStdString();
+    if (dynamic_cast<CSplashWnd*>(w) == nullptr) {
+      EXPECT_FALSE(w->isVisible()) << w->windowTitle().toStdString();
+    }
   EXPECT_FALSE(sim.State().keyboardLocked);
 }
 

@@ -1,24 +1,18 @@
 #include <gtest/gtest.h>
 
-#include <clocale>
-
+#include "TestSupport.h"
 #include "core/Text.h"
 
 using platform::Format;
 using platform::RewriteExponent;
 
 TEST(Text, FormatIgnoresTheProcessLocale) {
-  // A locale with a decimal comma, when the machine has one.
-  const char* comma[] = {"de_DE.UTF-8", "de_DE.utf8", "cs_CZ.UTF-8", "fr_FR.UTF-8"};
-  const char* set = nullptr;
-  for (const char* l : comma)
-    if ((set = std::setlocale(LC_NUMERIC, l))) break;
+  const kovo::test::DecimalCommaScope comma;
+  ASSERT_FALSE(comma.Name().empty()) << "no decimal-comma locale is installed";
   EXPECT_EQ(Format("%.3f|%1.3e", 1.5, 12346.0), "1.500|1.235e+04");
   double v = 0;
   EXPECT_EQ(platform::Scan("2.75", "%lf", &v), 1);
   EXPECT_DOUBLE_EQ(v, 2.75);
-  std::setlocale(LC_NUMERIC, "C");
-  if (!set) GTEST_SKIP() << "no decimal-comma locale installed; checked in C only";
 }
 
 TEST(Text, FormatGrowsPastItsSmallBuffer) {

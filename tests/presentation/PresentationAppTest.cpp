@@ -233,7 +233,9 @@ class PresentationAppTest : public ::testing::Test {
   // The cursor-value window open and both cursors of the numeric window on
   // measurement left and right.
   static void PutCursors(CPresentationApp& app, CNumView& view, int left, int right) {
-    if (!app.Layer().Cursors().IsCursorOn()) ASSERT_TRUE(app.Frame()->Execute(ID_VIEW_CURSORS));
+    if (!app.Layer().Cursors().IsCursorOn()) {
+      ASSERT_TRUE(app.Frame()->Execute(ID_VIEW_CURSORS));
+    }
     view.Interval().SetLeftCursor(left);
     view.Interval().SetRightCursor(right);
     app.Layer().Cursors().SetWindowData(view.MeasView());
@@ -465,8 +467,12 @@ TEST_F(PresentationAppTest, AnIntervalWhoseStartLiesAfterItsEndIsRefusedAndTheSh
     });
     const bool accepted = c.refusal.empty() && c.average == "00:12:00";
     EXPECT_EQ(round, accepted ? 1 : 2) << c.from << " " << c.to << " " << c.average;
-    if (!c.refusal.empty()) EXPECT_EQ(messages.Texts(), std::vector<std::string>{c.refusal}) << c.from << " " << c.to;
-    if (accepted) EXPECT_TRUE(messages.Texts().empty()) << c.from << " " << c.to;
+    if (!c.refusal.empty()) {
+      EXPECT_EQ(messages.Texts(), std::vector<std::string>{c.refusal}) << c.from << " " << c.to;
+    }
+    if (accepted) {
+      EXPECT_TRUE(messages.Texts().empty()) << c.from << " " << c.to;
+    }
   }
 }
 
@@ -735,7 +741,9 @@ TEST_F(PresentationAppTest, TheFontDialogChangesTheFontOnlyWhenAnotherIsChosen) 
       EXPECT_FALSE(font.lfItalic) << c.name;
       EXPECT_EQ(font.lfWeight, c.weight) << c.name;
       EXPECT_EQ(font.lfFaceName, before.lfFaceName) << c.name;
-      if (c.weight == before.lfWeight) EXPECT_EQ(font.lfHeight, before.lfHeight) << c.name;
+      if (c.weight == before.lfWeight) {
+        EXPECT_EQ(font.lfHeight, before.lfHeight) << c.name;
+      }
     }
   }
 }

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -39,6 +40,18 @@ EnvironmentScope::~EnvironmentScope() {
   else
     unsetenv(m_name.c_str());
 }
+
+DecimalCommaScope::DecimalCommaScope() : m_before(std::setlocale(LC_NUMERIC, nullptr)) {
+  for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "cs_CZ.UTF-8", "fr_FR.UTF-8"}) {
+    if (std::setlocale(LC_NUMERIC, name) != nullptr && std::strcmp(std::localeconv()->decimal_point, ",") == 0) {
+      m_name = name;
+      return;
+    }
+  }
+  std::setlocale(LC_NUMERIC, m_before.c_str());
+}
+
+DecimalCommaScope::~DecimalCommaScope() { std::setlocale(LC_NUMERIC, m_before.c_str()); }
 
 SpawnedProgram::SpawnedProgram(const std::vector<std::string>& argv) {
   int out[2];

@@ -61,6 +61,23 @@ class SpawnedProgram {
   std::FILE* m_out = nullptr;
 };
 
+// Sets the numbers of the C library to a locale whose decimal point is a
+// comma, as a person's may be, for its lifetime; the setting before comes
+// back when it goes. Name() is empty when the machine has no such locale
+// (scripts/install-deps.sh generates de_DE.UTF-8).
+class DecimalCommaScope {
+ public:
+  DecimalCommaScope();
+  ~DecimalCommaScope();
+  DecimalCommaScope(const DecimalCommaScope&) = delete;
+  DecimalCommaScope& operator=(const DecimalCommaScope&) = delete;
+  const std::string& Name() const { return m_name; }
+
+ private:
+  std::string m_before;
+  std::string m_name;
+};
+
 // Points the programs at a folder of their own.
 class ProgramFolderScope : public EnvironmentScope {
  public:

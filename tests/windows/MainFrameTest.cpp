@@ -113,7 +113,9 @@ TEST_F(MainFrameTest, TileAndCascadeArrangeInsideTheMainWindowWithoutResizingIt)
     EXPECT_GE(stacked[i]->height(), Area().height() / 2) << i;
     EXPECT_TRUE(Area().contains(stacked[i]->geometry())) << i;
     // Each one a step lower than the one under it, or from the top again.
-    if (i > 0) EXPECT_TRUE(stacked[i]->y() > stacked[i - 1]->y() || stacked[i]->y() == 0) << i;
+    if (i > 0) {
+      EXPECT_TRUE(stacked[i]->y() > stacked[i - 1]->y() || stacked[i]->y() == 0) << i;
+    }
   }
   EXPECT_EQ(stacked.back(), bare);
   frame.grab().save(QString::fromStdString(::testing::TempDir() + "mainframe_cascaded.png"));
@@ -168,7 +170,9 @@ TEST_F(MainFrameTest, AWindowComesInsideTheVisibleAreaAndMinimisedOnesLineUpAtTh
   for (size_t i = 0; i < icons.size(); ++i) {
     EXPECT_EQ(icons[i]->geometry().bottom(), Area().bottom()) << i;
     EXPECT_TRUE(Area().contains(icons[i]->geometry())) << i;
-    if (i > 0) EXPECT_EQ(icons[i]->x(), icons[i - 1]->geometry().right() + 1) << i;
+    if (i > 0) {
+      EXPECT_EQ(icons[i]->x(), icons[i - 1]->geometry().right() + 1) << i;
+    }
   }
 }
 

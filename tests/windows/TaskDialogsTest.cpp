@@ -45,7 +45,9 @@ TEST_F(TaskDialogsTest, ANewTaskNeedsAFreshDescriptionOfAtMost254Characters) {
     dlg.accept();
     EXPECT_EQ(messages.Texts(), c.shown) << c.text.size();
     EXPECT_EQ(dlg.isVisible(), !c.shown.empty());
-    if (c.shown.empty()) EXPECT_EQ(dlg.m_description, c.text);
+    if (c.shown.empty()) {
+      EXPECT_EQ(dlg.m_description, c.text);
+    }
   }
 }
 
@@ -58,7 +60,9 @@ TEST_F(TaskDialogsTest, TheOpenDialogListsTheMonitorsTasksInOrderWithTheirSerial
   QListWidget* list = dlg.List();
   // "&Select task:" marks its key, not an ampersand, and leads to the list.
   for (QLabel* label : dlg.findChildren<QLabel*>())
-    if (label->text() == "&Select task:") EXPECT_EQ(label->buddy(), list);
+    if (label->text() == "&Select task:") {
+      EXPECT_EQ(label->buddy(), list);
+    }
   ASSERT_EQ(list->count(), 2);
   EXPECT_EQ(list->item(0)->text().toStdString(), "Air survey");
   EXPECT_EQ(list->item(1)->text().toStdString(), "Zinc works");

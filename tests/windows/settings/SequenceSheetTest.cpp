@@ -78,7 +78,9 @@ TEST_F(SettingsTest, TheTubeLengthIsStoredWholeAndClampedInFeet) {
     messages.Clear();
     sheet->accept();
     EXPECT_EQ(messages.Texts(), c.shown) << c.text;
-    if (c.shown.empty()) EXPECT_NEAR(sequence.GetTubeLength(), c.stored, 0.01f) << c.text;
+    if (c.shown.empty()) {
+      EXPECT_NEAR(sequence.GetTubeLength(), c.stored, 0.01f) << c.text;
+    }
   }
 }
 

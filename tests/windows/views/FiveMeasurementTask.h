@@ -18,6 +18,7 @@
 #include "core/DeviceContext.h"
 #include "ViewBase.h"
 #include "WindowLayer.h"
+#include "WindowStore.h"
 #include "ui/WinApp.h"
 
 namespace kovo::test {

@@ -201,7 +201,9 @@ TEST_F(GraphAxisTest, HorizontalTickTable) {
     axis.SetWindowData(&in);
     axis.SetLabelSize(37);
     EXPECT_EQ(axis.TickStep(c.width), c.step) << c.name;
-    if (!c.ticks.empty()) EXPECT_EQ(axis.Ticks(c.step), c.ticks) << c.name;
+    if (!c.ticks.empty()) {
+      EXPECT_EQ(axis.Ticks(c.step), c.ticks) << c.name;
+    }
   }
 }
 
@@ -733,8 +735,9 @@ TEST_F(GraphTest, DegenerateIntervalsDraw) {
     v.ReloadData();
     for (platform::CSize size : {platform::CSize(400, 300), platform::CSize(1, 1), platform::CSize(0, 0)}) {
       const auto calls = Paint(v, size.cx, size.cy);
-      if (size.cx == 400)
+      if (size.cx == 400) {
         for (const std::string& part : c.expected) EXPECT_TRUE(Has(calls, part)) << c.name << " " << part;
+      }
       for (const std::string& call : calls) {
         EXPECT_EQ(call.find("2147483647"), std::string::npos) << c.name << ": " << call;
         EXPECT_EQ(call.find("-2147483648"), std::string::npos) << c.name << ": " << call;
