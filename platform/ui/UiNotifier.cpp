@@ -40,8 +40,6 @@ UiNotifier::~UiNotifier() {
   delete context;
 }
 
-void UiNotifier::Post() { m_state->Post(m_state); }
-
 std::function<void(unsigned)> UiNotifier::AsNotifier() {
   std::weak_ptr<State> weak = m_state;
   return [weak](unsigned) {
