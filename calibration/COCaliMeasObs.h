@@ -25,9 +25,6 @@ class ProgramContext;
 
 class COCaliMeasObs : public CSubject, public DeviceKovoClient, public IMeasurementLink {
  public:
-  // What the device's notifier is told while this subject lives.
-  static constexpr unsigned kDoneCommand = 226;
-
   // Takes the place of the program's measurement link while it lives.
   COCaliMeasObs(ProgramContext& context, COCaliSequence& sequence, Calibrator& calibrator);
   ~COCaliMeasObs() override;

@@ -116,7 +116,6 @@ class ScanColl : public Scans {
   ScanColl& Add(const Scans& item);
   void Scan(DataSrc& src) const override;
   Scans* Clone() const override { return new ScanColl(*this); }
-  size_t Count() const { return m_items.size(); }
 
  private:
   std::vector<std::unique_ptr<Scans>> m_items;

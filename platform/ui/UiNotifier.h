@@ -19,7 +19,7 @@ class UiNotifier {
   // For DeviceKovo::SetNotifier: any thread asks through it for one run of
   // the call and returns at once. It may outlive this object and then posts
   // nothing.
-  std::function<void(unsigned commandId)> AsNotifier();
+  std::function<void()> AsNotifier();
 
  private:
   struct State;
