@@ -109,7 +109,7 @@ class ScanColl : public Scans {
  public:
   ScanColl() = default;
   ScanColl(const ScanColl& other);
-  ScanColl& operator=(const ScanColl& other);
+  ScanColl& operator=(const ScanColl& other) = delete;
   ScanColl(ScanColl&&) = default;
   ScanColl& operator=(ScanColl&&) = default;
 
