@@ -3,10 +3,6 @@
 #include <algorithm>
 #include <unordered_set>
 
-bool CommandQueue::Contains(const Command* command) const {
-  return std::find(m_commands.begin(), m_commands.end(), command) != m_commands.end();
-}
-
 void LogQueue::Forget(const CommandQueue& owner) {
   if (owner.IsEmpty() || IsEmpty()) return;
   std::unordered_set<const Command*> gone;

@@ -96,7 +96,6 @@ class CommandQueue {
   size_t GetCount() const { return m_commands.size(); }
   bool IsEmpty() const { return m_commands.empty(); }
   Command* At(size_t i) const { return i < m_commands.size() ? m_commands[i] : nullptr; }
-  bool Contains(const Command* command) const;
 
  protected:
   std::vector<Command*> m_commands;

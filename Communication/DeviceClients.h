@@ -60,7 +60,6 @@ class COLeanClient : public DeviceKovoClient {
   // False while the service has not finished; true once it has, after
   // "Communication error" for a failed one unless the client is quiet.
   bool CheckResult(Service* service);
-  static void ResetRunFlags();
 
  protected:
   // Holds the service (deleting the one held before) and starts it.

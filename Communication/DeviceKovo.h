@@ -77,8 +77,6 @@ class DeviceKovo {
   // when finished services (or expired window timers) wait for DispatchDone.
   // It must only post a call of DispatchDone to the user-interface thread.
   void SetNotifier(Notifier notifier) { m_scheduler.SetNotifier(std::move(notifier)); }
-  // The command the notifier is told (214 unless the program says 226).
-  void SetDoneCommand(unsigned command) { m_scheduler.SetDoneCommand(command); }
 
   // The windows of the dialog clients; none until the program lends them
   // (the dialog clients then show nothing and run nothing).

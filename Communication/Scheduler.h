@@ -40,7 +40,6 @@ class ThreadControl {
   // Waits without limit for the thread to end, then lets it go. It does not
   // signal the thread: the caller has done that.
   void Stop();
-  bool HasThread() const { return m_thread.joinable(); }
   // Whether the caller is this thread.
   bool OnThread() const { return m_threadId.load() == std::this_thread::get_id(); }
 
@@ -55,10 +54,9 @@ class ThreadControl {
 template <class T>
 class Scheduler : public ThreadControl {
  public:
-  // Told with the command number the programs handle (214, or 226 in the
-  // Calibration program) that finished services wait for DispatchDone. It is
-  // called from any thread and must only post: it must not block.
-  using Notifier = std::function<void(unsigned commandId)>;
+  // Told that finished services wait for DispatchDone. It is called from any
+  // thread and must only post: it must not block.
+  using Notifier = std::function<void()>;
 
   ~Scheduler() override {
     SetRunning(false);
@@ -112,10 +110,6 @@ class Scheduler : public ThreadControl {
     std::lock_guard<std::mutex> lock(m_lock);
     Erase(m_pending, service);
   }
-  bool IsPending(const T* service) const {
-    std::lock_guard<std::mutex> lock(m_lock);
-    return std::find(m_pending.begin(), m_pending.end(), service) != m_pending.end();
-  }
   size_t GetPendingCount() const {
     std::lock_guard<std::mutex> lock(m_lock);
     return m_pending.size();
@@ -127,10 +121,6 @@ class Scheduler : public ThreadControl {
     std::lock_guard<std::mutex> lock(m_lock);
     m_running = running;
     if (!running) WakeLocked();
-  }
-  bool IsRunning() const {
-    std::lock_guard<std::mutex> lock(m_lock);
-    return m_running;
   }
   bool IsWaiting() const {
     std::lock_guard<std::mutex> lock(m_lock);
@@ -149,20 +139,13 @@ class Scheduler : public ThreadControl {
     std::lock_guard<std::mutex> lock(m_doneLock);
     m_notifier = std::move(notifier);
   }
-  // The command the notifier is told: 214, or 226 in the Calibration program.
-  void SetDoneCommand(unsigned commandId) {
-    std::lock_guard<std::mutex> lock(m_doneLock);
-    m_doneCommand = commandId;
-  }
   void NotifyDone() {
     Notifier notifier;
-    unsigned command;
     {
       std::lock_guard<std::mutex> lock(m_doneLock);
       notifier = m_notifier;
-      command = m_doneCommand;
     }
-    if (notifier) notifier(command);
+    if (notifier) notifier();
   }
 
   // User-interface thread: empties the done-list in one pass, calling each
@@ -235,6 +218,5 @@ class Scheduler : public ThreadControl {
   std::deque<T*> m_done;
   mutable std::mutex m_doneLock;
   Notifier m_notifier;
-  unsigned m_doneCommand = 214;
   std::mutex m_exchangeLock;
 };

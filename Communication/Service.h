@@ -52,7 +52,6 @@ class Service {
   bool IsFailed() const;
   // What made the service fail (the exception's text); empty otherwise.
   std::string GetErrorText() const;
-  DeviceKovoClient* GetClient() const { return m_client; }
 
   // Puts the service on the done-list (at most once until its client has been
   // called) and notifies when the list was empty. Call with no lock held.

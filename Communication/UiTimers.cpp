@@ -51,8 +51,3 @@ void UiTimers::RunDue() {
     lock.lock();
   }
 }
-
-bool UiTimers::IsSet(unsigned id) const {
-  std::lock_guard<std::mutex> lock(m_lock);
-  return m_set.count(id) != 0;
-}

@@ -24,12 +24,11 @@ class UiTimers {
   void Kill(unsigned id);
   // User-interface thread: runs the callbacks of the timers that expired.
   void RunDue();
-  bool IsSet(unsigned id) const;
 
  private:
   std::function<void()> m_wake;
   // A leaf lock: held neither while a callback runs nor while waking.
-  mutable std::mutex m_lock;
+  std::mutex m_lock;
   struct Timer {
     unsigned queueId;
     std::function<void()> callback;

@@ -35,7 +35,6 @@ COCaliMeasObs::COCaliMeasObs(ProgramContext& context, COCaliSequence& sequence, 
 
 COCaliMeasObs::~COCaliMeasObs() {
   m_context.SetMeasurement(&m_obs);
-  m_obs.GetDevice().SetDoneCommand(COMeasObs::kDoneCommand);
 }
 
 MeasRun::Profile COCaliMeasObs::RunProfile() {
@@ -52,7 +51,6 @@ MeasRun::Profile COCaliMeasObs::RunProfile() {
   profile.newSequence = [this] { m_sequence.NewSequence(); };
   profile.failedMessage = IDS_CALI_TASK_STOPPED_COMM_ERROR;
   profile.readingPause = std::chrono::milliseconds(kReadingPauseMs);
-  profile.doneCommand = kDoneCommand;
   return profile;
 }
 

@@ -25,9 +25,6 @@ class ProgramContext;
 
 class COCaliMeasObs : public CSubject, public DeviceKovoClient, public IMeasurementLink {
  public:
-  // What the device's notifier is told while this subject lives.
-  static constexpr unsigned kDoneCommand = 226;
-
   // Takes the place of the program's measurement link while it lives.
   COCaliMeasObs(ProgramContext& context, COCaliSequence& sequence, Calibrator& calibrator);
   ~COCaliMeasObs() override;
@@ -56,7 +53,6 @@ class COCaliMeasObs : public CSubject, public DeviceKovoClient, public IMeasurem
   bool IsOffline() const override { return m_offline; }
   bool IsConnected() const { return m_connected; }
   bool HasLastMeas() const override { return m_run.HasLastMeas(); }
-  const COMeas& GetLastMeas() const { return m_run.GetLastMeas(); }
   bool RetrieveMonitorID() override;
   // Every filter and bank of the monitor into the device, with the filters'
   // UA numbers.

@@ -99,8 +99,6 @@ class ServiceCalibrationDownload final : public ServiceCmdQueue {
         m_bank(bank),
         m_mask(mask) {}
   void AddCommands() override;
-  // The groups it writes.
-  unsigned GetWrittenMask() const { return m_written; }
 
  private:
   CommKovoCali m_commands;
@@ -151,8 +149,6 @@ class COCaliMessageClient : public COMessageDlg {
  public:
   COCaliMessageClient(DeviceKovo* device, bool quiet) : COMessageDlg(device, quiet) {}
   bool Run(unsigned textId, ServiceHandle<Service> service);
-  // The held service until the next run.
-  Service* GetService() const { return m_service.get(); }
 };
 
 // The same under a progress bar, whose Cancel ends the service: that is
@@ -162,5 +158,4 @@ class COCaliProgressClient : public COProgress {
   COCaliProgressClient(DeviceKovo* device, bool quiet) : COProgress(device, quiet) {}
   bool Run(unsigned captionId, unsigned textId, ServiceHandle<Service> service, unsigned cancelledId);
   void ServiceDone(Service* service) override;
-  Service* GetService() const { return m_service.get(); }
 };

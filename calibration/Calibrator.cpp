@@ -55,7 +55,7 @@ double TwoPointFit::f(double x) {
 
 bool TwoPointFit::Fit(double vl, double cl, double vh, double ch) {
   m_error = false;
-  m_iterations = 0;
+  int iterations = 0;
   const double r = ch / cl;
   double upper = 20.0;
   double lower = 1e-6;
@@ -67,7 +67,7 @@ bool TwoPointFit::Fit(double vl, double cl, double vh, double ch) {
     const double fq = f(p / r);
     if (m_error) break;
     const double q = fq * vh / (fp * vl);
-    ++m_iterations;
+    ++iterations;
     if (q > 1.0 + 1e-6) {
       upper = p;
       p = (p + lower) * 0.5;
@@ -78,7 +78,7 @@ bool TwoPointFit::Fit(double vl, double cl, double vh, double ch) {
       converged = true;
       break;
     }
-    if (m_iterations >= kMaxIterations) break;
+    if (iterations >= kMaxIterations) break;
   }
   m_a = vh / fp;
   m_k = p / ch;

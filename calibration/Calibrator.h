@@ -50,13 +50,11 @@ class TwoPointFit {
   double A() const { return m_a; }
   double k() const { return m_k; }
   bool HasError() const { return m_error; }
-  int Iterations() const { return m_iterations; }
 
  private:
   double m_a = 0.0;
   double m_k = 0.0;
   bool m_error = false;
-  int m_iterations = 0;
 };
 
 // The working values of a filter's bank (5: the water-vapour record) and the
@@ -81,7 +79,6 @@ class Calibrator {
 
   // The optical filter of a position (5: the water-vapour record).
   const OpticalFilter& filterData(int pos) const;
-  const OpticalFilter* filterOf(int pos) const { return m_data.GetFilter(pos); }
   bool IsMounted(int pos) const;
 
   double pressureFactor() const;

@@ -53,8 +53,6 @@ class CommKovoCali {
   // The reading into meas; with the leak detector also its air pressure.
   void getCalibReading(COMeas& meas);
 
-  CommKovo& Comm() { return m_comm; }
-
  private:
   // "E_C 83", then "C_P <filter>,<bank>,<keyword>,<value>".
   void writeBank(FilterPos filter, BankNo bank, const std::string& keyword, const std::string& value);

@@ -30,7 +30,6 @@ TarnicBaseApp::TarnicBaseApp(ProgramProfile profile, std::vector<std::string> ar
 std::string TarnicBaseApp::ProgramFile() const { return platform::Format("%s.exe", GetAppName().c_str()); }
 
 TarnicBaseApp::~TarnicBaseApp() {
-  m_curSmallPrintFont.DeleteObject();
   m_curSmallFont.DeleteObject();
   m_curFont.DeleteObject();
 }

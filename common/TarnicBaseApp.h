@@ -1,6 +1,6 @@
 #pragma once
-// The base of every program's application: its identity, the three fonts,
-// the command-line flags, about box and splash screen.
+// The base of every program's application: its identity, the current and small
+// fonts, the command-line flags, about box and splash screen.
 #include <chrono>
 #include <string>
 #include <vector>
@@ -22,7 +22,6 @@ class TarnicBaseApp : public platform::Application {
 
   virtual platform::CFont* GetCurFont() { return &m_curFont; }
   virtual platform::CFont* GetCurSmallFont() { return &m_curSmallFont; }
-  virtual platform::CFont* GetCurSmallPrintFont() { return &m_curSmallPrintFont; }
 
   // What sets the program apart; the program context is built with it.
   const ProgramProfile& Profile() const { return m_profile; }
@@ -51,7 +50,6 @@ class TarnicBaseApp : public platform::Application {
   platform::ProgramTexts m_texts;
   platform::CFont m_curFont;
   platform::CFont m_curSmallFont;
-  platform::CFont m_curSmallPrintFont;
   bool m_debugInfo = false;
   bool m_rs232LikeYelt = false;
 };

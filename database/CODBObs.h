@@ -31,7 +31,6 @@ class CODBObs : public CGenObserver {
 
   // The measurement written last, for the program's whole run.
   COMeas* GetLastMeas() { return &m_lastMeas; }
-  const COMeas* GetLastMeas() const { return &m_lastMeas; }
   // Closes both record sets and their connections (at shut-down, and when
   // another task opens).
   void CloseRecordsets();

@@ -52,7 +52,6 @@ class CORecBankSet : public CORecSystemBase {
 
   void SetSetup(const MonitorSetup& setup);
   MonitorSetup GetSetup() const { return m_setup; }
-  bool IsSetupValid() const { return m_setupValid; }
   // UANum1..UANum5 of the current row.
   std::string GetUANum(int filter) const;
 
@@ -73,5 +72,4 @@ class CORecBankSet : public CORecSystemBase {
 
   DataContext& m_context;
   MonitorSetup m_setup;
-  bool m_setupValid = false;
 };

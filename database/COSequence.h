@@ -112,7 +112,6 @@ class COSequence : public ShownSequence, protected SequenceRun, protected TaskGl
   // Selects the sequence that ran at the measurement's time.
   void LoadForMeas(const COMeas& meas);
   void Close();
-  bool IsLoaded() const { return m_recSequence.IsOpen(); }
 
   std::string UpdateSerialNum();
   void CopySampling(const COSequence& other);

@@ -10,7 +10,6 @@ class COSequenceObs : public CGenObserver, public COSequence {
  public:
   explicit COSequenceObs(DataContext& context) : COSequence(context) {}
   void Update(const CGenEvent& event) override;
-  bool IsFirstMeasPending() const { return m_firstMeasPending; }
 
  private:
   bool m_firstMeasPending = false;

@@ -88,9 +88,7 @@ class DataContext {
   const ProgramProfile& Profile() const { return m_profile; }
   // The connected monitor's identity, as the start-up publishes it.
   InstrumentInfo& Instrument() { return m_instrument; }
-  const InstrumentInfo& Instrument() const { return m_instrument; }
   COSystemSetup& Setup() { return *m_setup; }
-  const COSystemSetup& Setup() const { return *m_setup; }
   COGenSub& GenSub() { return *m_genSub; }
   CODBObs& DBObs() { return *m_dbObs; }
   // The sequence of the task that is open: the sequence observer's.

@@ -16,7 +16,6 @@ class DiskReserve {
   bool Hold(const std::string& folder, uint64_t bytes);
   // Gives the room back to the disk.
   void Release();
-  bool IsHeld() const { return m_fd >= 0; }
 
  private:
   int m_fd = -1;

@@ -186,10 +186,7 @@ void CORecBankSet::OpenDynaset() {
   if (!IsOpen()) Open(dynaset);
 }
 
-void CORecBankSet::SetSetup(const MonitorSetup& setup) {
-  m_setup = setup;
-  m_setupValid = true;
-}
+void CORecBankSet::SetSetup(const MonitorSetup& setup) { m_setup = setup; }
 
 std::string CORecBankSet::GetUANum(int filter) const {
   return filter >= 0 && filter < 5 ? m_UANum[filter] : std::string();
@@ -306,7 +303,6 @@ bool CORecBankSet::LoadSet(int setId) {
     for (int b = 0; b < 5; ++b) bank.LoadBank(setId, f, b, m_setup.GetFilter(f).GetBank(b));
   bank.LoadWaterBank(setId, m_setup.m_water);
   bank.CloseWithDatabase();
-  m_setupValid = true;
   return true;
 }
 

@@ -60,7 +60,6 @@ class CORecMeas : public CORecTaskBase {
   // db: a connection shared with other sets; else the set opens its own.
   explicit CORecMeas(DataContext& context, platform::CDatabase* db = nullptr);
   void SetTarget(COMeas* meas) { m_target = meas; }
-  COMeas* GetTarget() const { return m_target; }
 
  protected:
   std::string GetDefaultSQL() override { return "[Meas]"; }

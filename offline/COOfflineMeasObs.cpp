@@ -43,8 +43,6 @@ COOfflineMeasObs::~COOfflineMeasObs() {
   m_upload.reset();
 }
 
-bool COOfflineMeasObs::Connect(bool ask) { return m_obs.Connect(ask); }
-
 void COOfflineMeasObs::Disconnect() { m_obs.Disconnect(); }
 
 bool COOfflineMeasObs::LoadFilterConfiguration() { return m_obs.LoadSetupFromDatabase(); }
@@ -72,7 +70,6 @@ bool COOfflineMeasObs::StartUpload(const platform::CTime& start, const platform:
   seq.Save();
 
   m_state = start > platform::CTime::GetCurrentTime() ? MeasState::delayedStart : MeasState::starting;
-  m_moreWaiting = false;
   m_counting = false;
   m_stopDelivery = false;
   Notify();
@@ -160,7 +157,6 @@ void COOfflineMeasObs::DeliverRecords(ServiceOfflineMeas* upload) {
     COMeas meas = upload->TakeFirst();
     if (m_stopDelivery) continue;
     ConvertUnits(meas);
-    m_meas = meas;
     m_measPresent = true;
     if (m_counting && IsWindow()) {
       ++m_countDone;
@@ -176,7 +172,6 @@ void COOfflineMeasObs::DeliverRecords(ServiceOfflineMeas* upload) {
       continue;
     }
     ++m_result.stored;
-    m_moreWaiting = upload->GetCount() > 0;
   }
 }
 

@@ -47,7 +47,6 @@ class COOfflineMeasObs : public CSubject, public COProgress {
   explicit COOfflineMeasObs(ProgramContext& context);
   ~COOfflineMeasObs() override;
 
-  bool Connect(bool ask);
   void Disconnect();
   // The filters and banks stored for the monitor's serial, once per serial.
   bool LoadFilterConfiguration();
@@ -55,7 +54,6 @@ class COOfflineMeasObs : public CSubject, public COProgress {
   // Whether the upload goes to a new task: an existing task refuses a
   // recorded sequence older than its own.
   void SetUploadToNewTask(bool newTask) { m_newTask = newTask; }
-  bool IsUploadToNewTask() const { return m_newTask; }
 
   // Uploads the stored records of the recorded sequence (start, stop) into
   // the open task, with the progress window, until the upload has ended.
@@ -64,10 +62,6 @@ class COOfflineMeasObs : public CSubject, public COProgress {
   bool StartUpload(const platform::CTime& start, const platform::CTime& stop);
 
   MeasState GetState() const { return m_state; }
-  bool HasMeas() const { return m_measPresent; }
-  // The running upload has records still to hand over.
-  bool HasMoreWaiting() const { return m_moreWaiting; }
-  const COMeas& GetMeas() const { return m_meas; }
   const OfflineUploadResult& GetResult() const { return m_result; }
   ServiceOfflineMeas* GetService() const { return m_upload.get(); }
 
@@ -83,9 +77,7 @@ class COOfflineMeasObs : public CSubject, public COProgress {
   ProgramContext& m_context;
   COMeasObs& m_obs;
   MeasState m_state = MeasState::idle;
-  COMeas m_meas;
   bool m_measPresent = false;
-  bool m_moreWaiting = false;
   ServiceHandle<ServiceOfflineMeas> m_upload;
   // Records still coming are dropped: the task refused them or could not
   // store one.

@@ -33,8 +33,6 @@ class COfflineApp : public TarnicBaseApp {
   bool Start();
 
   ProgramContext& Context() { return *m_context; }
-  COOfflineMeasObs& MeasObs() { return *m_measObs; }
-  COUpDownload& Transfer() { return *m_transfer; }
   // Null before Start.
   COOfflineSheet* Sheet() { return m_sheet.get(); }
   // What ends the program when the user gives up on the monitor (std::exit).

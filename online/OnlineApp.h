@@ -25,7 +25,6 @@ class COnlineApp : public CMeasProgramApp {
   explicit COnlineApp(std::vector<std::string> args);
   ~COnlineApp() override;
 
-  COPCBeep& PCBeep() { return *m_pcBeep; }
   // What ends the program when the user gives up on the monitor (std::exit).
   void SetExitAction(std::function<void(int)> exit) { m_exit = std::move(exit); }
   // Opens a text window with the text; false when none can be opened.

@@ -71,8 +71,6 @@ class CBackupFile : public SafeFile {
   // is closed.
   bool ReadHeader(CBackupHeader* header);
 
-  bool IsRowMode() const { return m_rowMode; }
-  bool IsEnd() const { return m_end; }
   void SetEnd(bool end = true) { m_end = end; }
   // Whether the last TAG_NONE came from a failed read rather than a bad line.
   bool ReadFailed() const { return m_readFailed; }

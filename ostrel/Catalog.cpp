@@ -17,7 +17,7 @@ SQLCHAR* Text(std::string& s) { return reinterpret_cast<SQLCHAR*>(s.data()); }
 
 }  // namespace
 
-CTables::CTables(platform::CDatabase* db) : platform::CRecordset(db) { m_nDefaultType = forwardOnly; }
+CTables::CTables(platform::CDatabase* db) : platform::CRecordset(db) {}
 
 void CTables::DoFieldExchange(platform::CFieldExchange* pFX) {
   platform::RFX_Text(pFX, "table_qualifier", m_strQualifier, 128);
@@ -34,7 +34,7 @@ bool CTables::ExecuteCatalog(void* hstmt) {
   return true;
 }
 
-CColumns::CColumns(platform::CDatabase* db) : platform::CRecordset(db) { m_nDefaultType = forwardOnly; }
+CColumns::CColumns(platform::CDatabase* db) : platform::CRecordset(db) {}
 
 void CColumns::DoFieldExchange(platform::CFieldExchange* pFX) {
   platform::RFX_Text(pFX, "table_qualifier", m_strQualifier, 128);

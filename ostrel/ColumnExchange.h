@@ -34,7 +34,6 @@ class CColumnExchange {
   // kStore fills params from index first on.
   CColumnExchange(Operation op, std::vector<CParamValue>* params, size_t first)
       : m_op(op), m_params(params), m_first(first) {}
-  Operation GetOperation() const { return m_op; }
 
   void Text(const std::string& name, std::string& value, bool& isNull);
   void Integer(const std::string& name, int64_t& value, bool& isNull);

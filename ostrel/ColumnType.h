@@ -96,7 +96,6 @@ class CTextColumn : public CColumnType {
   void WriteToText(std::string& out) const override;
   void Exchange(CColumnExchange& fx) override;
   ValueClass GetValueClass() const override { return ValueClass::kText; }
-  int GetLength() const { return m_length; }
 
  private:
   int m_length;

@@ -35,10 +35,10 @@ bool CDynaSet::NextTable() {
 bool CDynaSet::TakeTable() {
   m_columns.clear();
   m_unmapped.clear();
-  m_end = m_tableIndex >= m_tables.size();
-  m_table = m_end ? std::string() : m_tables[m_tableIndex];
-  if (!m_end) BuildColumns();
-  return !m_end;
+  const bool end = m_tableIndex >= m_tables.size();
+  m_table = end ? std::string() : m_tables[m_tableIndex];
+  if (!end) BuildColumns();
+  return !end;
 }
 
 bool CDynaSet::FindTable(const std::string& name) {

@@ -36,10 +36,9 @@ class CDynaSet {
   platform::CDatabase& GetDatabase();
 
   // The table catalogue: each of these empties the column list, moves to a
-  // table and builds its column list. False (and IsEnd) when none is left.
+  // table and builds its column list. False when none is left.
   bool FirstTable();
   bool NextTable();
-  bool IsEnd() const { return m_end; }
   // Walks the catalogue from its first row to the table of that name.
   bool FindTable(const std::string& name);
   const std::string& GetTableName() const { return m_table; }
@@ -51,7 +50,6 @@ class CDynaSet {
 
   // Reading the rows of the current table, in the order the table holds them.
   void Open();
-  bool IsOpen() const { return m_reading; }
   // Moves to the next row (the first after Open); false at the end.
   bool MoveNext();
   void Close();
@@ -81,7 +79,6 @@ class CDynaSet {
   std::vector<std::string> m_tables;
   size_t m_tableIndex = 0;
   std::string m_table;
-  bool m_end = true;
   std::vector<std::unique_ptr<CColumnType>> m_columns;
   std::vector<UnmappedColumn> m_unmapped;
   std::unique_ptr<platform::db::Statement> m_read;

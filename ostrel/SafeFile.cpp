@@ -90,7 +90,6 @@ bool SafeFile::OpenWriteVolume() {
   std::setvbuf(m_out, m_outBuffer.data(), _IOFBF, m_outBuffer.size());
   m_remaining = static_cast<int64_t>(counted + free) - 1;
   m_directory = dir;
-  m_lines = 0;
   m_open = true;
   return true;
 }
@@ -126,7 +125,6 @@ bool SafeFile::WriteLine(std::string_view text) {
     return false;
   }
   m_remaining -= length + 1;
-  ++m_lines;
   return true;
 }
 
@@ -163,7 +161,6 @@ bool SafeFile::OpenReadVolume(const std::string& dir) {
   m_inEof = false;
   m_remaining = static_cast<int64_t>(st.st_size);
   m_directory = dir;
-  m_lines = 0;
   m_open = true;
   return true;
 }
@@ -216,7 +213,6 @@ bool SafeFile::ReadLine(std::string* line) {
       line->assign(begin, length);
       m_inPos += consumed;
       m_remaining -= static_cast<int64_t>(consumed);
-      ++m_lines;
       return true;
     }
     if (m_inEof) {

@@ -42,7 +42,6 @@ class SafeFile {
   const std::string& GetDirectory() const { return m_directory; }
   int GetVolume() const { return m_volume; }
   int64_t GetRemaining() const { return m_remaining; }
-  long GetLinesMoved() const { return m_lines; }
   // The message of the last file error, as the user was shown it.
   const std::string& GetLastError() const { return m_lastError; }
 
@@ -66,7 +65,6 @@ class SafeFile {
   int64_t m_remaining = 0;
   bool m_open = false;
   bool m_writing = false;
-  long m_lines = 0;
   std::string m_lastError;
 
   std::FILE* m_out = nullptr;

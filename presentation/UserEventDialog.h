@@ -19,7 +19,6 @@ class CEventDialog : public platform::CDialog {
   enum : int { kText = 1125 };
 
   CEventDialog(DataContext& context, COCursorStatus& cursors, QWidget* parent = nullptr);
-  const std::string& Text() const { return m_text; }
 
  protected:
   bool OnInitDialog() override;

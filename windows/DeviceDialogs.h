@@ -73,7 +73,6 @@ class CODeviceDialogs : public IDeviceDialogs {
       : m_context(context), m_parent(parent) {}
   CODeviceDialogs(const CODeviceDialogs&) = delete;
   CODeviceDialogs& operator=(const CODeviceDialogs&) = delete;
-  void SetParent(QWidget* parent) { m_parent = parent; }
   // False while the program starts: the windows then block no other window,
   // so the main window, which runs no command meanwhile, still hears a
   // request to close (the desktop's close of a window under a modal one is

@@ -17,7 +17,6 @@ class COIntervalEdit : public COMaskedEdit {
 
   // Takes the places of the dialog's edit and spin controls.
   bool Attach(platform::CDialog* parent, int editId, int spinId);
-  bool IsDayForm() const { return m_dayForm; }
 
   // The span the text shows, in seconds; 0 when the text does not read as
   // the form's fields. Fields are not limited to their clock range ("00:90"

@@ -73,13 +73,6 @@ class OwnerDrawDelegate : public QStyledItemDelegate {
   QWidget* m_widget;
 };
 
-template <class Control>
-bool TakePlace(Control* control, int id, platform::CDialog* parent, int* idOut) {
-  if (!parent || !parent->ReplaceDlgItem(id, control)) return false;
-  *idOut = id;
-  return true;
-}
-
 }  // namespace
 
 void DrawFocusRect(platform::CDC& dc, const platform::CRect& r, platform::COLORREF color) {
@@ -97,7 +90,7 @@ void DrawFocusRect(platform::CDC& dc, const platform::CRect& r, platform::COLORR
 
 CComboBox::CComboBox(QWidget* parent) : QComboBox(parent) {}
 
-bool CComboBox::SubclassDlgItem(int id, platform::CDialog* parent) { return TakePlace(this, id, parent, &m_id); }
+bool CComboBox::SubclassDlgItem(int id, platform::CDialog* parent) { return parent && parent->ReplaceDlgItem(id, this); }
 
 void CComboBox::ResetContent() { clear(); }
 
@@ -223,8 +216,6 @@ void CStyleCombo::DrawItem(platform::CDC& dc, const DrawItemInfo& item) {
 // --- list boxes ---
 
 CListBox::CListBox(QWidget* parent) : QListWidget(parent) { setSelectionMode(QAbstractItemView::SingleSelection); }
-
-bool CListBox::SubclassDlgItem(int id, platform::CDialog* parent) { return TakePlace(this, id, parent, &m_id); }
 
 void CListBox::ResetContent() { clear(); }
 

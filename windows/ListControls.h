@@ -48,7 +48,6 @@ class CComboBox : public QComboBox, public platform::IComboBox {
   // Takes the place of the dialog's control with this id; false when the
   // dialog has none.
   bool SubclassDlgItem(int id, platform::CDialog* parent);
-  int GetDlgCtrlID() const { return m_id; }
 
   void ResetContent() override;
   // Appends an entry (item data 0) and returns its index.
@@ -60,9 +59,6 @@ class CComboBox : public QComboBox, public platform::IComboBox {
   void SetCurSel(int index) override;
   int GetItemData(int index) const;
   void SetItemData(int index, int data);
-
- private:
-  int m_id = 0;
 };
 
 // Entries found and read by their item data: an int (a bank, a channel, a
@@ -136,9 +132,6 @@ class CListBox : public QListWidget {
  public:
   explicit CListBox(QWidget* parent = nullptr);
 
-  bool SubclassDlgItem(int id, platform::CDialog* parent);
-  int GetDlgCtrlID() const { return m_id; }
-
   void ResetContent();
   int AddString(const std::string& text);
   // Inserts before the row (-1: at the end) and returns the new row's index.
@@ -150,9 +143,6 @@ class CListBox : public QListWidget {
   void SetCurSel(int index);
   void* GetItemDataPtr(int index) const;
   void SetItemDataPtr(int index, void* data);
-
- private:
-  int m_id = 0;
 };
 
 // The displayed channels of a window: each row a CColumn (owned by whoever

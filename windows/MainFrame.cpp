@@ -122,13 +122,7 @@ void CMainFrame::AddIndicators(int count) {
     auto* pane = new QLabel(statusBar());
     pane->setMinimumWidth(60);
     statusBar()->addPermanentWidget(pane);
-    m_indicators.push_back(pane);
   }
-}
-
-QLabel* CMainFrame::Indicator(int index) const {
-  return index >= 0 && index < static_cast<int>(m_indicators.size()) ? m_indicators[static_cast<size_t>(index)]
-                                                                      : nullptr;
 }
 
 QMdiSubWindow* CMainFrame::AddWindow(QWidget* view) {

@@ -13,7 +13,6 @@
 #include <vector>
 
 class QAction;
-class QLabel;
 class QMdiSubWindow;
 class QToolBar;
 
@@ -61,7 +60,6 @@ class CMainFrame : public QMainWindow {
   QToolBar* ToolBar() const { return m_toolBar; }
   // The status bar's message pane and its indicator panes.
   void AddIndicators(int count);
-  QLabel* Indicator(int index) const;
 
   QMdiArea* MdiArea() const { return m_mdi; }
   QMdiSubWindow* AddWindow(QWidget* view);
@@ -116,7 +114,6 @@ class CMainFrame : public QMainWindow {
   QToolBar* m_toolBar = nullptr;
   std::map<unsigned, Command> m_commands;
   std::map<unsigned, QAction*> m_actions;
-  std::vector<QLabel*> m_indicators;
   bool m_updatePending = false;
   bool m_holdClose = false;
   bool m_closeKept = false;

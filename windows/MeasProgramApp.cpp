@@ -205,7 +205,6 @@ void CMeasProgramApp::ShowMainWindow() {
 void CMeasProgramApp::MakeFonts() {
   COSystemSetup& setup = m_context->Setup();
   m_curSmallFont.CreateFontIndirect(setup.GetSmallFont());
-  m_curSmallPrintFont.CreateFontIndirect(setup.GetLargeFont());
   m_curFont.CreateFontIndirect(setup.GetFont());
 }
 

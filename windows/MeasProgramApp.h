@@ -118,7 +118,7 @@ class CMeasProgramApp : public TarnicBaseApp {
 
   // Shows the main window, then the splash over it.
   void ShowMainWindow();
-  // The three fonts from the system set-up.
+  // The current and small fonts from the system set-up.
   void MakeFonts();
   void OnFont();
   // A view in its window inside the main window, activated.

@@ -88,7 +88,6 @@ class DataLinkRS232 {
   void SetTimeouts(unsigned readTotalConstant, unsigned writeTotalConstant);
   // "COM1" to "COM4" as 0 to 3; takes effect at the next open.
   void SetPort(unsigned index) { m_portIndex = index; }
-  unsigned GetPort() const { return m_portIndex; }
 
   void SetTimings(const LinkTimings& timings) { m_timings = timings; }
   const LinkTimings& GetTimings() const { return m_timings; }

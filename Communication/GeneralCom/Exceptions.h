@@ -31,8 +31,6 @@ class Error : public Exception {
       : m_file(std::move(file)), m_line(line), m_text(std::move(text)) {}
   std::string Describe() const override;
 
-  const std::string& GetFile() const { return m_file; }
-  int32_t GetLine() const { return m_line; }
   const std::string& GetText() const { return m_text; }
 
  protected:

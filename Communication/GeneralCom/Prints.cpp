@@ -56,14 +56,6 @@ PrintColl::PrintColl(const PrintColl& other) : Prints(other) {
   for (const auto& item : other.m_items) m_items.emplace_back(item->Clone());
 }
 
-PrintColl& PrintColl::operator=(const PrintColl& other) {
-  if (this != &other) {
-    PrintColl copy(other);
-    m_items.swap(copy.m_items);
-  }
-  return *this;
-}
-
 PrintColl& PrintColl::Add(const Prints& item) {
   m_items.emplace_back(item.Clone());
   return *this;

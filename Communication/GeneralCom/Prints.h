@@ -100,7 +100,7 @@ class PrintColl : public Prints {
  public:
   PrintColl() = default;
   PrintColl(const PrintColl& other);
-  PrintColl& operator=(const PrintColl& other);
+  PrintColl& operator=(const PrintColl& other) = delete;
   PrintColl(PrintColl&&) = default;
   PrintColl& operator=(PrintColl&&) = default;
 

@@ -15,16 +15,6 @@ void Rs232Trace::SetFolder(const std::string& folder) {
   m_folder = folder;
 }
 
-std::string Rs232Trace::Path() const {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  return InFolder("rs232.txt");
-}
-
-std::string Rs232Trace::BackupPath() const {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  return InFolder("rs232bak.txt");
-}
-
 void Rs232Trace::Log(const std::string& text) { Write("", text.data(), text.size()); }
 
 void Rs232Trace::Data(const char* tag, const char* data, size_t length) { Write(tag, data, length); }

@@ -17,8 +17,6 @@ class Rs232Trace {
   bool IsOn() const { return m_on; }
   // The working folder unless the program names another.
   void SetFolder(const std::string& folder);
-  std::string Path() const;
-  std::string BackupPath() const;
 
   // A message: "<time>():<text>".
   void Log(const std::string& text);
@@ -30,7 +28,7 @@ class Rs232Trace {
   void Write(const char* tag, const char* data, size_t length);
 
   std::atomic<bool> m_on{false};
-  mutable std::mutex m_mutex;
+  std::mutex m_mutex;
   std::string m_folder;
 };
 

@@ -137,14 +137,6 @@ ScanColl::ScanColl(const ScanColl& other) : Scans(other) {
   for (const auto& item : other.m_items) m_items.emplace_back(item->Clone());
 }
 
-ScanColl& ScanColl::operator=(const ScanColl& other) {
-  if (this != &other) {
-    ScanColl copy(other);
-    m_items.swap(copy.m_items);
-  }
-  return *this;
-}
-
 ScanColl& ScanColl::Add(const Scans& item) {
   m_items.emplace_back(item.Clone());
   return *this;

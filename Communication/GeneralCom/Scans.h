@@ -109,14 +109,13 @@ class ScanColl : public Scans {
  public:
   ScanColl() = default;
   ScanColl(const ScanColl& other);
-  ScanColl& operator=(const ScanColl& other);
+  ScanColl& operator=(const ScanColl& other) = delete;
   ScanColl(ScanColl&&) = default;
   ScanColl& operator=(ScanColl&&) = default;
 
   ScanColl& Add(const Scans& item);
   void Scan(DataSrc& src) const override;
   Scans* Clone() const override { return new ScanColl(*this); }
-  size_t Count() const { return m_items.size(); }
 
  private:
   std::vector<std::unique_ptr<Scans>> m_items;

@@ -49,7 +49,6 @@ MeasRun::Profile COMeasObs::RunProfile() {
   // The port may be gone (a dropped line): it is opened afresh before the
   // next start.
   profile.onFailed = [this] { m_reopenPort = true; };
-  profile.doneCommand = kDoneCommand;
   return profile;
 }
 

@@ -25,9 +25,6 @@ class InstrumentInfo;
 
 class COMeasObs : public CSubject, public DeviceKovoClient, public IMeasurementLink {
  public:
-  // What the device's notifier is told when services are done.
-  static constexpr unsigned kDoneCommand = 214;
-
   // Stores into, and reads its settings from, the program's data context;
   // the instrument's identity is the one the start-up publishes.
   COMeasObs(DataContext& context, const InstrumentInfo& instrument);

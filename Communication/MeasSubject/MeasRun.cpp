@@ -11,9 +11,7 @@
 #include "db/FileClaim.h"
 
 MeasRun::MeasRun(CSubject& owner, DataContext& context, DeviceKovo& device, Profile profile)
-    : m_owner(owner), m_context(context), m_device(device), m_profile(std::move(profile)) {
-  m_device.SetDoneCommand(m_profile.doneCommand);
-}
+    : m_owner(owner), m_context(context), m_device(device), m_profile(std::move(profile)) {}
 
 MeasRun::~MeasRun() {
   if (m_pauseTimer != 0) m_device.GetUiTimers().Kill(m_pauseTimer);

@@ -40,8 +40,6 @@ class MeasRun {
     std::function<void()> onFailed;
     // Between two readings that arrived together; 0 hands them over at once.
     std::chrono::milliseconds readingPause{0};
-    // What the device's notifier is told when services are done.
-    unsigned doneCommand = 0;
   };
 
   // owner: the subject whose own observers hear of the state changes.

@@ -13,9 +13,6 @@ class COXAxisPage : public COIntervalRangePage {
  public:
   explicit COXAxisPage(DataContext& context, COMeasInterval* interval = nullptr, QWidget* parent = nullptr);
 
-  // The interval the page edits; set before the sheet runs.
-  void SetIntervalTarget(COMeasInterval* interval) { m_interval = interval; }
-
   // Outside a property sheet (inside the numeric window's tabs): the page
   // loads itself when first shown or saved; Save takes its entries into the
   // interval, false (the message shown) when one is refused.

@@ -58,7 +58,6 @@ class COCaliStatus : public CGenObserver {
   // "Calculation finished".
   void Calculate(QWidget* parent = nullptr);
 
-  const CaliMarks& Marks() const { return m_marks; }
   const Mark& ZeroMark() const { return m_marks.zero; }
   const Mark& HumiditySpanMark() const { return m_marks.humiditySpan; }
   const Mark& InterferenceMark() const { return m_marks.interference; }
@@ -66,9 +65,7 @@ class COCaliStatus : public CGenObserver {
   const Mark& SpanLowMark(int filter) const { return m_marks.spanLow[filter]; }
   const COMeas& ZeroAverage() const { return m_marks.zero.average; }
   const COMeas& HumiditySpanAverage() const { return m_marks.humiditySpan.average; }
-  const COMeas& InterferenceAverage() const { return m_marks.interference.average; }
   const COMeas& SpanHighAverage(int filter) const { return m_marks.spanHigh[filter].average; }
-  const COMeas& SpanLowAverage(int filter) const { return m_marks.spanLow[filter].average; }
 
   // Every measurement of every set mark with its label; humidity
   // interference and span marks that start together are one "HIS" mark.

@@ -48,9 +48,6 @@ class CCalibrationType : public platform::CPropertyPage {
   // sequence: the copy the sheet edits. readOnly: nothing can be changed.
   CCalibrationType(CaliContext& context, COCaliSequence& sequence, bool readOnly);
 
-  COFloatEdit& HighConcEdit() { return m_highEdit; }
-  COFloatEdit& LowConcEdit() { return m_lowEdit; }
-  COFloatEdit& WaterConcEdit() { return m_waterEdit; }
   COFloatEdit& PressureEdit() { return m_pressureEdit; }
   COComboEx& FilterBox() { return m_filterBox; }
   // Shows and hides the controls for the type and boxes chosen.

@@ -75,8 +75,6 @@ class CODownloadSheet : public platform::CPropertySheet {
   // and those that did not.
   const std::vector<std::string>& Reached() const { return m_reached; }
   const std::vector<std::string>& Missed() const { return m_missed; }
-  // The ticked kinds that had no value, as "Zero Point: A2".
-  const std::vector<std::string>& Refused() const { return m_refused; }
 
  protected:
   bool OnInitDialog() override;

@@ -22,7 +22,6 @@ class CStringEx {
 
   const std::string& GetString() const { return m_string; }
   operator const std::string&() const { return m_string; }
-  const char* c_str() const { return m_string.c_str(); }
 
   std::string m_string;
 

@@ -52,8 +52,6 @@ class CObserverList {
 class CObserver {
  public:
   CObserver() = default;
-  CObserver(const CObserver&) {}
-  CObserver& operator=(const CObserver&) { return *this; }
   virtual void Update(CSubject* subject) = 0;
   virtual ~CObserver() = default;
 };

@@ -14,7 +14,6 @@ class COUnitBase {
   int32_t GetUnit() const { return m_unit; }
   void SetUnit(int32_t unit) { m_unit = unit; }
   bool operator==(const COUnitBase& o) const { return m_unit == o.m_unit; }
-  bool operator!=(const COUnitBase& o) const { return m_unit != o.m_unit; }
 
  protected:
   COUnitBase() = default;

@@ -53,7 +53,6 @@ class ChBuf : public ConstChBuf {
     p[m_length] = '\0';
   }
   void Assign(const std::string& text) { Assign(text.data(), text.size()); }
-  void Assign(const ConstChBuf& text) { Assign(text.Buffer(), text.Length()); }
 
   // A writer that fills the storage directly marks the buffer while it does,
   // then sets the length it wrote.

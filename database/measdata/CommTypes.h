@@ -34,7 +34,6 @@ class FilterPos {
  public:
   enum { A = 0, B, C, D, E, W, count };
   FilterPos(int position = 0) : m_pos(position) {}  // NOLINT: positions are plain numbers
-  int Get() const { return m_pos; }
   operator int() const { return m_pos; }
   bool IsValid() const { return m_pos >= 0 && m_pos < count; }
   // "F_A" to "F_E", "F_W"; an empty text for a position that does not exist.
@@ -51,7 +50,6 @@ class FilterPos {
 class BankNo {
  public:
   BankNo(int index = 0) : m_index(index) {}  // NOLINT: bank indexes are plain numbers
-  int Get() const { return m_index; }
   operator int() const { return m_index; }
   int16_t GetNumber() const { return static_cast<int16_t>(m_index + 1); }
 

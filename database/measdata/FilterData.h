@@ -121,7 +121,6 @@ class OpticalFilter {
   OpticalFilter(const char* number, float c0, float c1, float c2, float c3, float c4, float c5, float c6,
                 float c7);
 
-  const ConstChBuf& GetNumber() const { return m_number; }
   bool isFilter(const char* number) const { return m_number.Equals(number); }
   const FilterCoeffs& GetCoeffs() const { return m_coeffs; }
   // The five that are not in the triple, in installation order.
@@ -152,19 +151,12 @@ size_t LoadOpticalFilterTable(const std::string& path);
 const FilterCoeffs& DefaultFilterCoeffs();
 
 // The device's data block.
-struct MonitorDataTail {
-  MeasValue m_values[2];
-  uint32_t m_words[2] = {};
-};
-
 struct MonitorData {
   const OpticalFilter* m_filters[5] = {};  // filters A to E, null until looked up
   MeasValue m_values[10];
   BankInfo m_banks[5];
-  MonitorDataTail m_tail;
 
   BankInfo& GetBank(int i) { return m_banks[i >= 0 && i < 5 ? i : 0]; }
-  MonitorDataTail& GetTail() { return m_tail; }
   // i from 1 to 10; any other i gives the first value.
   MeasValue& GetValue(int i) { return m_values[i >= 1 && i <= 10 ? i - 1 : 0]; }
   const OpticalFilter* GetFilter(int position) const {

@@ -10,7 +10,6 @@ class StringMatcher {
 
   void Feed(char c);
   bool IsFound() const { return *m_pos == '\0'; }
-  void Reset() { m_pos = m_pattern; }
 
  private:
   const char* m_pattern;

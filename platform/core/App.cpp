@@ -6,20 +6,9 @@
 #include <mutex>
 
 namespace platform {
-namespace {
-AppCore* g_current = nullptr;
-}
+AppCore::AppCore(std::string name, std::vector<std::string> args) : m_name(std::move(name)), m_args(std::move(args)) {}
 
-AppCore::AppCore(std::string name, std::vector<std::string> args)
-    : m_name(std::move(name)), m_args(std::move(args)), m_previous(g_current) {
-  g_current = this;
-}
-
-AppCore::~AppCore() {
-  if (g_current == this) g_current = m_previous;
-}
-
-AppCore* AppCore::Current() { return g_current; }
+AppCore::~AppCore() = default;
 
 std::string ProgramFolder() {
   if (const char* env = std::getenv("KOVO_PROGRAM_FOLDER"); env && *env) return env;

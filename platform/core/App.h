@@ -15,16 +15,12 @@ class AppCore {
   AppCore(const AppCore&) = delete;
   AppCore& operator=(const AppCore&) = delete;
 
-  // The program object constructed last and not yet destroyed, or null.
-  static AppCore* Current();
-
   const std::string& GetAppName() const { return m_name; }
   const std::vector<std::string>& GetArgs() const { return m_args; }
 
  private:
   std::string m_name;
   std::vector<std::string> m_args;
-  AppCore* m_previous;
 };
 
 // The folder that holds the programs and their data ("data/", "prototyp/"):

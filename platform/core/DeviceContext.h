@@ -54,7 +54,6 @@ class CPen {
  public:
   CPen() = default;
   CPen(int style, int width, platform::COLORREF color) : m_style(style), m_width(width), m_color(color) {}
-  void CreatePen(int style, int width, platform::COLORREF color) { *this = CPen(style, width, color); }
   int GetStyle() const { return m_style; }
   int GetWidth() const { return m_width; }
   platform::COLORREF GetColor() const { return m_color; }

@@ -20,9 +20,6 @@ struct CPoint {
   CPoint() = default;
   CPoint(int x_, int y_) : x(x_), y(y_) {}
   bool operator==(const CPoint& o) const { return x == o.x && y == o.y; }
-  bool operator!=(const CPoint& o) const { return !(*this == o); }
-  CPoint operator+(const CPoint& o) const { return {x + o.x, y + o.y}; }
-  CPoint operator-(const CPoint& o) const { return {x - o.x, y - o.y}; }
 };
 using POINT = CPoint;
 
@@ -31,7 +28,6 @@ struct CSize {
   int cy = 0;
   CSize() = default;
   CSize(int w, int h) : cx(w), cy(h) {}
-  bool operator==(const CSize& o) const { return cx == o.cx && cy == o.cy; }
 };
 
 struct CRect {
@@ -43,18 +39,14 @@ struct CRect {
   CRect(int l, int t, int r, int b) : left(l), top(t), right(r), bottom(b) {}
   int Width() const { return right - left; }
   int Height() const { return bottom - top; }
-  bool IsRectEmpty() const { return right <= left || bottom <= top; }
   bool PtInRect(CPoint p) const { return p.x >= left && p.x < right && p.y >= top && p.y < bottom; }
   void OffsetRect(int dx, int dy) { left += dx; right += dx; top += dy; bottom += dy; }
   void InflateRect(int dx, int dy) { left -= dx; right += dx; top -= dy; bottom += dy; }
   void DeflateRect(int dx, int dy) { InflateRect(-dx, -dy); }
   CPoint TopLeft() const { return {left, top}; }
-  CPoint BottomRight() const { return {right, bottom}; }
-  CPoint CenterPoint() const { return {(left + right) / 2, (top + bottom) / 2}; }
   bool operator==(const CRect& o) const {
     return left == o.left && top == o.top && right == o.right && bottom == o.bottom;
   }
-  bool operator!=(const CRect& o) const { return !(*this == o); }
 };
 using RECT = CRect;
 

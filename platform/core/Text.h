@@ -34,9 +34,7 @@ std::string TrimLeft(std::string_view s);
 std::string TrimRight(std::string_view s);
 std::string Trim(std::string_view s);
 std::string ToUpper(std::string_view s);
-std::string ToLower(std::string_view s);
 bool EqualsNoCase(std::string_view a, std::string_view b);
-bool StartsWith(std::string_view s, std::string_view prefix);
 
 // The text in at most maxBytes, what follows part kept whole: part (a path
 // the text holds) loses the middle it must, "..." standing for it, so a

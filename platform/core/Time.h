@@ -21,14 +21,7 @@ class CTimeSpan {
   int GetMinutes() const { return static_cast<int>(GetTotalMinutes() - GetTotalHours() * 60); }
   int GetSeconds() const { return static_cast<int>(m_seconds - GetTotalMinutes() * 60); }
 
-  CTimeSpan operator+(CTimeSpan o) const { return CTimeSpan(m_seconds + o.m_seconds); }
-  CTimeSpan operator-(CTimeSpan o) const { return CTimeSpan(m_seconds - o.m_seconds); }
   bool operator==(CTimeSpan o) const { return m_seconds == o.m_seconds; }
-  bool operator!=(CTimeSpan o) const { return m_seconds != o.m_seconds; }
-  bool operator<(CTimeSpan o) const { return m_seconds < o.m_seconds; }
-  bool operator>(CTimeSpan o) const { return m_seconds > o.m_seconds; }
-  bool operator<=(CTimeSpan o) const { return m_seconds <= o.m_seconds; }
-  bool operator>=(CTimeSpan o) const { return m_seconds >= o.m_seconds; }
 
  private:
   int64_t m_seconds = 0;
@@ -64,8 +57,6 @@ class CTime {
   CTime operator+(CTimeSpan s) const { return CTime(m_time + static_cast<time_t>(s.GetTotalSeconds())); }
   CTime operator-(CTimeSpan s) const { return CTime(m_time - static_cast<time_t>(s.GetTotalSeconds())); }
   CTimeSpan operator-(CTime o) const { return CTimeSpan(static_cast<int64_t>(m_time - o.m_time)); }
-  CTime& operator+=(CTimeSpan s) { return *this = *this + s; }
-  CTime& operator-=(CTimeSpan s) { return *this = *this - s; }
   bool operator==(CTime o) const { return m_time == o.m_time; }
   bool operator!=(CTime o) const { return m_time != o.m_time; }
   bool operator<(CTime o) const { return m_time < o.m_time; }

@@ -82,8 +82,6 @@ std::string Literal(const CDBParam& p) {
   switch (p.GetKind()) {
     case CDBParam::kLong:
       return platform::Format("%lld", static_cast<long long>(p.GetLong()));
-    case CDBParam::kDouble:
-      return platform::Format("%.17g", p.GetDouble());
     case CDBParam::kText:
       break;
   }
@@ -290,7 +288,6 @@ void CRecordset::Exchange(int operation) {
 
 bool CRecordset::Open(int openType, const std::string& sql, unsigned options) {
   if (IsOpen()) CloseStatements();
-  m_nOpenType = openType == useDefaultType ? m_nDefaultType : openType;
   if (m_pDatabase == nullptr) {
     m_ownDatabase = std::make_unique<CDatabase>();
     m_pDatabase = m_ownDatabase.get();
@@ -569,8 +566,6 @@ void CRecordset::Edit() {
   m_impl->editRowid = m_impl->currentRowid;
   m_editMode = edit;
 }
-
-void CRecordset::CancelUpdate() { m_editMode = noMode; }
 
 void CRecordset::EndRead() { ReleaseRead(); }
 

@@ -86,11 +86,6 @@ SerialPort::~SerialPort() {
   Close();
 }
 
-bool SerialPort::IsOpen() const {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  return m_fd >= 0;
-}
-
 int SerialPort::Open(const std::string& path) {
   std::lock_guard<std::mutex> lock(m_mutex);
   if (m_fd >= 0) return EBUSY;

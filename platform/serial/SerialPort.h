@@ -52,7 +52,6 @@ class SerialPort {
   // Wakes a Read or Write that another thread is blocked in (it returns
   // -ECANCELED), waits for it to leave, then closes.
   int Close();
-  bool IsOpen() const;
 
   // Raw mode with the given framing; also fails on anything that is not a
   // terminal.
@@ -78,7 +77,7 @@ class SerialPort {
   // out, -ECANCELED closed, else -errno.
   int Wait(short events, int ms, short* revents);
 
-  mutable std::mutex m_mutex;
+  std::mutex m_mutex;
   std::condition_variable m_idle;
   int m_fd = -1;
   int m_wake = -1;  // eventfd that Close signals

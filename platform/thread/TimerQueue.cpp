@@ -37,11 +37,6 @@ void TimerQueue::Remove(unsigned id) {
   m_changed.notify_all();
 }
 
-bool TimerQueue::Has(unsigned id) const {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  return m_entries.count(id) != 0;
-}
-
 void TimerQueue::Run() {
   std::unique_lock<std::mutex> lock(m_mutex);
   while (!m_stop) {

@@ -30,7 +30,6 @@ class TimerQueue {
   // that the callback takes. The timer fires no more, but a callback that had
   // already begun runs to its end.
   void Remove(unsigned id);
-  bool Has(unsigned id) const;
   // Drops every timer, ends the thread and waits for a callback that is
   // running; no timer can be added afterwards (Add then throws
   // std::system_error). Never call it from a callback.
@@ -47,7 +46,7 @@ class TimerQueue {
   unsigned Add(Duration first, Duration period, Callback callback);
   void Run();
 
-  mutable std::mutex m_mutex;
+  std::mutex m_mutex;
   std::condition_variable m_changed;
   std::map<unsigned, Entry> m_entries;
   unsigned m_lastId = 0;

@@ -35,10 +35,6 @@ CSpinButtonCtrl::CSpinButtonCtrl(QWidget* parent)
   connect(m_down, &QToolButton::clicked, this, [this] { OnDeltaPos(1); });
 }
 
-bool CSpinButtonCtrl::SubclassDlgItem(int id, CDialog* parent) {
-  if (!parent || !parent->ReplaceDlgItem(id, this)) return false;
-  m_id = id;
-  return true;
-}
+bool CSpinButtonCtrl::SubclassDlgItem(int id, CDialog* parent) { return parent && parent->ReplaceDlgItem(id, this); }
 
 }  // namespace platform

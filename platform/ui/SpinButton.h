@@ -19,8 +19,6 @@ class CSpinButtonCtrl : public QWidget {
   // Takes the place of the dialog's control with this id (see
   // CDialog::ReplaceDlgItem). False when the dialog has no such control.
   bool SubclassDlgItem(int id, CDialog* parent);
-  // 0 until the button has taken a control's place.
-  int GetDlgCtrlID() const { return m_id; }
 
   QToolButton* UpButton() const { return m_up; }
   QToolButton* DownButton() const { return m_down; }
@@ -33,7 +31,6 @@ class CSpinButtonCtrl : public QWidget {
  private:
   QToolButton* m_up;
   QToolButton* m_down;
-  int m_id = 0;
 };
 
 }  // namespace platform

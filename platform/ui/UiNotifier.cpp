@@ -40,11 +40,9 @@ UiNotifier::~UiNotifier() {
   delete context;
 }
 
-void UiNotifier::Post() { m_state->Post(m_state); }
-
-std::function<void(unsigned)> UiNotifier::AsNotifier() {
+std::function<void()> UiNotifier::AsNotifier() {
   std::weak_ptr<State> weak = m_state;
-  return [weak](unsigned) {
+  return [weak] {
     if (auto state = weak.lock()) state->Post(state);
   };
 }

@@ -16,11 +16,10 @@ class UiNotifier {
   UiNotifier(const UiNotifier&) = delete;
   UiNotifier& operator=(const UiNotifier&) = delete;
 
-  // Any thread: asks for one run of the call and returns at once.
-  void Post();
-  // For DeviceKovo::SetNotifier; it may outlive this object and then posts
+  // For DeviceKovo::SetNotifier: any thread asks through it for one run of
+  // the call and returns at once. It may outlive this object and then posts
   // nothing.
-  std::function<void(unsigned commandId)> AsNotifier();
+  std::function<void()> AsNotifier();
 
  private:
   struct State;

@@ -275,13 +275,6 @@ TEST_F(CalibrationRunTest, AnObserverThatThrowsStopsOneHandOverAndLosesNoReading
   EXPECT_EQ(StoredMeas().size(), Received().size());
 }
 
-TEST_F(CalibrationRunTest, FinishedServicesAreAnnouncedWithTheCalibrationProgramsCommand) {
-  unsigned told = 0;
-  program.SetNotifier([&](unsigned command) { told = command; });
-  GetDevice().GetScheduler().NotifyDone();
-  EXPECT_EQ(told, 226u);
-}
-
 TEST_F(CalibrationRunTest, ReadsThePrintOutToItsEndLine) {
   ASSERT_TRUE(cali->OpenMonitor(false));
   PrintOutLimits limits;

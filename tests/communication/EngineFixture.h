@@ -89,10 +89,9 @@ class EngineFixture : public LinkFixture {
     conn = std::make_unique<TransConnRS232>(link.get());
     device = std::make_unique<DeviceKovo>(conn.get(), instrument);
     device->SetTimings(FastTimings());
-    device->SetNotifier([this](unsigned command) {
+    device->SetNotifier([this] {
       std::lock_guard<std::mutex> lock(m_mutex);
       ++notifications;
-      lastCommand = command;
       m_notified.notify_all();
     });
   }
@@ -131,11 +130,6 @@ class EngineFixture : public LinkFixture {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
   }
 
-  unsigned LastCommand() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return lastCommand;
-  }
-
   InstrumentInfo instrument;
   std::unique_ptr<TransConnRS232> conn;
   std::unique_ptr<DeviceKovo> device;
@@ -143,7 +137,6 @@ class EngineFixture : public LinkFixture {
 
  private:
   int notifications = 0;
-  unsigned lastCommand = 0;
   std::mutex m_mutex;
   std::condition_variable m_notified;
 };

@@ -231,7 +231,6 @@ TEST_F(Engine, ClientServicesQueueBehindAndContinuingPhasesGoFirst) {
     EXPECT_EQ(client.Finished(s), 1);
     EXPECT_FALSE(s->IsFailed());
   }
-  EXPECT_EQ(LastCommand(), 214u);
 }
 
 TEST_F(Engine, ServicesFinishedBeforeTheDispatchCostOneNotification) {

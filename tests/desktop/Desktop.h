@@ -30,7 +30,6 @@ class Child {
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
 
-  pid_t Pid() const { return m_pid; }
   // The exit code once the process has ended within the wait; none else.
   std::optional<int> Wait(std::chrono::milliseconds wait);
 

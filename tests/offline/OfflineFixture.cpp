@@ -28,12 +28,6 @@ void OfflineFixture::LoadMemory(const std::string& file) {
   memory.Load(std::string(KOVO_OFFLINE_DATA) + "/" + file);
 }
 
-std::vector<std::string> OfflineFixture::LinesFrom(size_t first) const {
-  const auto lines = sim->Lines();
-  return first < lines.size() ? std::vector<std::string>(lines.begin() + static_cast<long>(first), lines.end())
-                              : std::vector<std::string>();
-}
-
 std::vector<std::string> OfflineFixture::LinesStarting(const std::string& prefix) const {
   std::vector<std::string> out;
   for (const std::string& l : sim->Lines())

@@ -24,8 +24,6 @@ class OfflineFixture : public OnlineFixture {
 
   // Fills the monitor's memory from a file of tests/offline/data.
   void LoadMemory(const std::string& file);
-  // The lines the monitor received from the one numbered first on.
-  std::vector<std::string> LinesFrom(size_t first) const;
   // The lines the monitor received that begin with the prefix.
   std::vector<std::string> LinesStarting(const std::string& prefix) const;
   // Waits until the monitor has received the line (it takes lines on a

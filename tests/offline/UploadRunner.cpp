@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
   std::mutex mutex;
   std::condition_variable notified;
   bool pending = false;
-  program.SetNotifier([&](unsigned) {
+  program.SetNotifier([&] {
     std::lock_guard<std::mutex> lock(mutex);
     pending = true;
     notified.notify_all();

@@ -65,7 +65,7 @@ OnlineFixture::OnlineFixture(const std::string& programName)
   program.SetLinkOptions(quiet);
 
   UseShortTimings(*obs);
-  program.SetNotifier([this](unsigned) {
+  program.SetNotifier([this] {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_pending = true;
     m_notified.notify_all();

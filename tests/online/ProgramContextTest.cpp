@@ -17,8 +17,7 @@ TEST(ProgramContext, EachProgramGetsTheObjectsItHasAndItsProfile) {
   const struct {
     const char* program;
     bool monitor;
-    unsigned doneCommand;
-  } cases[] = {{"Online", true, 214}, {"Calibration", true, 214}, {"Offline", true, 214}, {"Presentation", false, 0}};
+  } cases[] = {{"Online", true}, {"Calibration", true}, {"Offline", true}, {"Presentation", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.program);
     ProgramContext context{kovo::test::ProfileOf(c.program)};
@@ -27,10 +26,11 @@ TEST(ProgramContext, EachProgramGetsTheObjectsItHasAndItsProfile) {
     EXPECT_EQ(context.Measurement(), static_cast<IMeasurementLink*>(context.MeasObs()));
     EXPECT_EQ(context.MeasurementState(), MeasState::idle);
     if (!c.monitor) continue;
-    unsigned told = 0;
-    context.SetNotifier([&](unsigned command) { told = command; });
+    // The notifier reaches the device that the context built.
+    bool told = false;
+    context.SetNotifier([&] { told = true; });
     context.MeasObs()->GetDevice().GetScheduler().NotifyDone();
-    EXPECT_EQ(told, c.doneCommand);
+    EXPECT_TRUE(told);
   }
 }
 

@@ -49,7 +49,6 @@ class SpawnedProgram {
   SpawnedProgram(const SpawnedProgram&) = delete;
   SpawnedProgram& operator=(const SpawnedProgram&) = delete;
 
-  bool Started() const { return m_pid > 0; }
   // The next line, without its end; false once the output has ended.
   bool ReadLine(std::string* line);
   // Kills it with SIGKILL and waits for it; true when that signal ended it.

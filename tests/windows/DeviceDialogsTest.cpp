@@ -36,18 +36,18 @@ TEST(UiNotifierTest, ACallFromAnotherThreadRunsInsideAModalLoopAndNotAfterTheNot
     ++runs;
     dlg.EndDialog(platform::IDOK);
   });
-  std::function<void(unsigned)> post = notifier->AsNotifier();
+  std::function<void()> post = notifier->AsNotifier();
   std::thread worker([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    post(214);
+    post();
   });
   EXPECT_EQ(dlg.DoModal(), platform::IDOK);
   worker.join();
   EXPECT_EQ(runs, 1);
 
-  post(214);
+  post();
   notifier.reset();
-  post(214);
+  post();
   QApplication::processEvents();
   EXPECT_EQ(runs, 1);
 }

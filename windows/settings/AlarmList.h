@@ -44,7 +44,6 @@ class COAlarmList : public CListBox, public COwnerDraw {
   void ConfirmAll();
 
   bool IsAcknowledged(int row) const;
-  bool IsBlinkOn() const { return m_blinkOn; }
   // One tick of the blink timer.
   void ToggleBlink();
 

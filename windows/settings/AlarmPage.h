@@ -54,9 +54,6 @@ class COAlarmPage : public COSequencePage {
 
   COAlarmList& List() { return m_alarmList; }
   COComboEx& GasCombo() { return m_gasCombo; }
-  COFloatEdit& LimitEdit() { return m_limitEdit; }
-  CONumEdit& AverageEdit() { return m_averageEdit; }
-  const COAlarm& ComposedAlarm() const { return m_alarm; }
 
  protected:
   bool OnInitDialog() override;

@@ -52,8 +52,6 @@ class COSamplingPage : public COSequencePage {
   bool GetMonitorMemory() const { return m_monitorMemory; }
   void SetMonitorMemory(bool on) { m_monitorMemory = on; }
 
-  CONumEdit& IntervalEdit() { return m_intervalEdit; }
-  COIntervalEdit& AverageEdit() { return m_averageEdit; }
   COFloatEdit& TubeLengthEdit() { return m_tubeLengthEdit; }
   CONumEdit& ChamberTimeEdit() { return m_chamberTimeEdit; }
   CONumEdit& TubeTimeEdit() { return m_tubeTimeEdit; }

@@ -12,18 +12,14 @@
 
 class COMeasInterval;
 
-// Two words, both -1 at first; the legends keep their row height in the
-// second.
+// A word, -1 at first, in which the legends keep their row height.
 class CVO {
  public:
   virtual ~CVO() = default;
-  virtual int GetFirst() const { return m_first; }
   virtual int GetSecond() const { return m_second; }
-  virtual void SetFirst(int v) { m_first = v; }
   virtual void SetSecond(int v) { m_second = v; }
 
  private:
-  int m_first = -1;
   int m_second = -1;
 };
 
@@ -35,7 +31,6 @@ class CAxis : public CVO {
  public:
   void SetWindowData(COMeasInterval* interval) { m_interval = interval; }
   void SetLabelSize(int size) { m_labelSize = size; }
-  int GetLabelSize() const { return m_labelSize; }
   // 4 on the screen, 4/80 inch on a printer.
   static int GetTickLength(CODCWrapper* dc);
   // How far the values keep from the plot's bottom and top edge on a
@@ -68,7 +63,6 @@ class CYAxis : public CAxis {
   // 2: the left axis (labels right-aligned to its left, the interval's
   // axis 0); 0: the right axis (labels left-aligned, axis 1).
   void SetAlign(int align) { m_align = align; }
-  int GetAlign() const { return m_align; }
   int AxisIndex() const { return m_align == 2 ? 0 : 1; }
   // The step for a plot of the given height; 0 when no label fits or the
   // range gives no finite positive step.
@@ -100,8 +94,6 @@ class CXAxis : public CAxis {
     m_x0 = x0;
     m_x1 = x1;
   }
-  int GetX0() const { return m_x0; }
-  int GetX1() const { return m_x1; }
   void GetAxisPosition(CODCWrapper* dc, platform::CSize* out, int cx, int cy);
   // Measurements or seconds between two ticks; 0 when no label fits.
   long TickStep(int width) const;

@@ -89,7 +89,6 @@ class COYAxisPage : public platform::CPropertyPage {
   std::vector<const CColumn*> Curves() const;
   COColumnList& List() { return m_list; }
   COComboEx& Parameters() { return m_parameter; }
-  CComboBox& Units() { return m_unit; }
   CColorCombo& Colours() { return m_colour; }
   CStyleCombo& Styles() { return m_style; }
   QLineEdit& MaxEdit() { return *m_max; }

@@ -61,7 +61,6 @@ class COWindowPropertiesNum : public CWindowSheet {
   COWindowPropertiesNum(DataContext& context, COMeasInterval& interval, QWidget* parent = nullptr,
                         const PageFactory& intervalPage = nullptr, const PageFactory& extraPage = nullptr,
                         int* lastPage = nullptr);
-  COYAxisPageNum& ColumnsPage() { return m_columns; }
 
  private:
   COYAxisPageNum m_columns;

@@ -28,7 +28,6 @@ class CNumView : public CIntervalView {
   // While dragging, the table scrolls when the pointer leaves the window.
   void MouseMove(platform::CPoint p) override;
   void ButtonUp(platform::CPoint p) override;
-  bool IsAutoScrolling() const { return m_autoScroll; }
   int RowHeight() const { return m_rowHeight; }
   // Scrolls as the person does: away from the end, the window no longer
   // keeps the newest row in view; back at the end, it does again.

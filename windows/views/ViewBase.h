@@ -73,7 +73,6 @@ class COMeasView {
   COMeasView& operator=(const COMeasView&) = delete;
 
   int GetWindowNumber() const { return m_number; }
-  int GetKind() const { return m_kind; }
   COMeasInterval& GetInterval() { return m_interval; }
   const COMeasInterval& GetInterval() const { return m_interval; }
   // "Graphic Window %d" or "Numeric Window %d".
@@ -117,7 +116,6 @@ class CMeasViewBase : public QWidget, public CView, public CGenObserver {
   virtual void SaveSettings(COOpenWindows& store) {}
   // The window became active: it moves to the front of the order.
   virtual void Activated();
-  CDocument* Document() const { return m_document; }
   // The graph and numeric windows' number, title and interval; null else.
   virtual COMeasView* MeasView() { return nullptr; }
   virtual std::string GetWindowTitle() const = 0;

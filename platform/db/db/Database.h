@@ -66,10 +66,8 @@ class CDatabase {
   // the data source's timeout, or does not pass the checks. A second Open
   // while open does nothing and returns true.
   bool Open(const std::string& connect, const OpenChecks& checks = OpenChecks());
-  bool OpenEx(const std::string& connect) { return Open(connect); }
   void Close();
   bool IsOpen() const { return m_connection != nullptr; }
-  const std::string& GetConnect() const { return m_connect; }
   // Whether the connection reaches its file directly rather than through ODBC.
   bool IsEmbedded() const;
   // Whether two record sets may read on it by turns without one result being

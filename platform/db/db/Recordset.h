@@ -24,27 +24,20 @@ class CFieldExchange;
 // stands, so outside text never becomes SQL of its own.
 class CDBParam {
  public:
-  enum Kind { kText, kLong, kDouble };
+  enum Kind { kText, kLong };
   // Text is cut to maxLength characters, as a text column would hold it.
   CDBParam(const std::string& text, int maxLength = 255);
   CDBParam(const char* text) : CDBParam(std::string(text ? text : "")) {}
   CDBParam(int value) : m_kind(kLong), m_long(value) {}
-  CDBParam(long value) : m_kind(kLong), m_long(value) {}
-  CDBParam(double value) : m_kind(kDouble), m_double(value) {}
 
   Kind GetKind() const { return m_kind; }
   const std::string& GetText() const { return m_text; }
   int64_t GetLong() const { return m_long; }
-  double GetDouble() const { return m_double; }
-  bool operator==(const CDBParam& o) const {
-    return m_kind == o.m_kind && m_text == o.m_text && m_long == o.m_long && m_double == o.m_double;
-  }
 
  private:
   Kind m_kind = kText;
   std::string m_text;
   int64_t m_long = 0;
-  double m_double = 0.0;
 };
 
 class CRecordset {
@@ -68,7 +61,6 @@ class CRecordset {
   // Ends the set's statements; the connection stays open.
   virtual void Close();
   bool IsOpen() const;
-  int GetType() const { return m_nOpenType; }
 
   // Runs the query again with the current filter, sort and parameters and
   // moves to the first row.
@@ -91,7 +83,6 @@ class CRecordset {
   // Writes the added or edited row. A failed write leaves the set out of add
   // or edit mode, so the next write starts clean.
   bool Update();
-  void CancelUpdate();
   void Delete();
   int GetEditMode() const { return m_editMode; }
 
@@ -109,7 +100,6 @@ class CRecordset {
   std::string m_strSort;                // the ORDER BY clause, without the words
   std::vector<CDBParam> m_filterParams;  // in order, one per '?' of m_strFilter
   CDatabase* m_pDatabase;
-  int m_nDefaultType = snapshot;
 
  protected:
   virtual std::string GetDefaultConnect() { return std::string(); }
@@ -139,7 +129,6 @@ class CRecordset {
 
   std::unique_ptr<Impl> m_impl;
   std::unique_ptr<CDatabase> m_ownDatabase;
-  int m_nOpenType = snapshot;
   int m_editMode = noMode;
   bool m_bof = true;
   bool m_eof = true;

@@ -20,7 +20,6 @@ class Statement {
   // Prepares sql, '?' marking each parameter. Preparing the text prepared
   // last costs nothing. Throws CDBException.
   virtual void Prepare(const std::string& sql) = 0;
-  const std::string& Text() const { return m_text; }
 
   // Parameter n (from 0) of the prepared statement, until set again.
   virtual void SetNull(int n) = 0;
