@@ -31,7 +31,10 @@ void Show(const std::string& text) { platform::MessageBox(text, platform::MB_OK 
 void ReportDatabaseError(const std::exception& e) {
   const auto* c = dynamic_cast<const platform::CException*>(&e);
   const std::string message = c ? c->GetMessage() : std::string(e.what());
-  Show(platform::Format(platform::LoadString(IDS_DATABASE_ERROR).c_str(), message.c_str()));
+  if (dynamic_cast<const DataSourceError*>(&e) != nullptr)
+    Show(message);
+  else
+    Show(platform::Format(platform::LoadString(IDS_DATABASE_ERROR).c_str(), message.c_str()));
 }
 
 std::string SafeFileName(const std::string& description) {
@@ -66,12 +69,13 @@ bool DataSources::DatabaseFileExists(const std::string& name) const {
   return std::filesystem::is_regular_file(DataFile(name), ec);
 }
 
-bool DataSources::OpenSystem() {
+bool DataSources::OpenSystem(std::string* why) {
   try {
     Register(dbfiles::kSystem);
     ReadTaskList(dbfiles::kMeasTask);
     ReadTaskList(dbfiles::kCaliTask);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    if (why) *why = e.what();
     return false;
   }
   return true;
@@ -98,14 +102,14 @@ void DataSources::Register(int kind, const std::string& name) {
       description = kCaliDescription, folder = m_folder + dbfiles::kPrototypeFolder, file = dbfiles::kCaliName;
       break;
     default:
-      Show(platform::LoadString(IDS_DATASOURCE_ERROR));
-      throw platform::CDBException(0, platform::LoadString(IDS_DATASOURCE_ERROR));
+      throw DataSourceError(0, platform::LoadString(IDS_DATASOURCE_ERROR));
   }
   try {
     platform::db::RegisterDataSource(dbfiles::DataSourceName(file), description, folder + file + dbfiles::kExtension);
-  } catch (const platform::CException& e) {
-    Show(platform::LoadString(IDS_DATASOURCE_ERROR) + "\n\n" + e.GetMessage());
-    throw;
+  } catch (const platform::CDBException& e) {
+    DataSourceError error(e.m_nRetCode, platform::LoadString(IDS_DATASOURCE_ERROR) + "\n\n" + e.GetMessage());
+    error.m_strFile = e.m_strFile;
+    throw error;
   }
 }
 

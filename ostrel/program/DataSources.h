@@ -9,12 +9,20 @@
 #include <vector>
 
 #include "DBFiles.h"
+#include "db/Database.h"
 
 namespace platform::db {
 class FileClaim;
 }
 
 namespace ostrel {
+
+// A data source that could not be registered: string 108 and why, whole,
+// to be shown as it stands.
+class DataSourceError : public platform::CDBException {
+ public:
+  using CDBException::CDBException;
+};
 
 struct TaskEntry {
   std::string name;
@@ -38,11 +46,11 @@ class DataSources {
   const std::string& CurrentName() const { return m_current; }
   void SetCurrentName(const std::string& name) { m_current = name; }
 
-  // Registers the system data source and reads the task list; false when the
-  // system database can not be opened.
-  bool OpenSystem();
-  // A non-empty name becomes the current name. A failure is shown (string
-  // 108) and thrown.
+  // Registers the system data source and reads the task list; false, with
+  // why when asked, when the system database can not be opened.
+  bool OpenSystem(std::string* why = nullptr);
+  // A non-empty name becomes the current name. A failure is thrown as a
+  // DataSourceError, which the caller shows.
   void Register(int kind, const std::string& name = std::string());
   // False, after saying so, when the data source could not be removed.
   bool RemoveDataSource(const std::string& name);

@@ -577,6 +577,7 @@ TEST_F(OstrelProgramTest, ABackupOfATaskWhoseFileIsNoTaskDatabaseSaysSoAndLeaves
        "not a task database: it has no table [Sequence]"},
       {"no database", [&] { MakeForeignFile(file, ForeignFile::kText); },
        "no database that can be read: [SQLite]file is not a database (26)"},
+      {"an empty file", [&] { std::ofstream(file, std::ios::trunc).flush(); }, "the file holds no tables"},
   };
   {
     platform::CDatabase db;
@@ -593,7 +594,7 @@ TEST_F(OstrelProgramTest, ABackupOfATaskWhoseFileIsNoTaskDatabaseSaysSoAndLeaves
     Click(&m_main, ostrel::COstrelsDlg::kBackup);
     EXPECT_TRUE(script.Done());
     EXPECT_EQ(m_messages.Texts(),
-              std::vector<std::string>{"The task Address book is not backed up: its file " + file + " is " + c.wrong + "."});
+              std::vector<std::string>{"The task Address book is not backed up: " + file + ": " + c.wrong + "."});
     EXPECT_TRUE(FileState(file) == before) << "the file changed";
     EXPECT_TRUE(FilesIn(disk.Path()).empty());
   }
