@@ -789,37 +789,16 @@ TEST_F(OstrelProgramTest, ATaskAnotherProcessHasOpenIsNeitherDeletedNorRestoredO
   EXPECT_FALSE(fs::exists(platform::db::FileClaim::LockFile(m_sources.DataFile(name))));
 }
 
-// A restore over "Victim" (or of a new "Victim") in a process of its own,
-// killed on its way.
-class OstrelKilledRestoreTest : public OstrelProgramTest {
+// A change to the tasks called "Victim" in a process of its own, killed on
+// its way, and the next start.
+class OstrelKilledTest : public OstrelProgramTest {
  protected:
   static constexpr int kOldRows = 7;
-  static constexpr int kNewRows = 20000;
-
-  void SetUp() override {
-    OstrelProgramTest::SetUp();
-    m_chooser.AnswerAlways(m_disk.Path());
-    // Three volumes or more, so that a kill can land between two of them.
-    m_free.Set(700000);
-    const std::string source = MakeTask("Source", kNewRows);
-    SpaceControl::Global().Reset();  // as the backup command does
-    ASSERT_TRUE(m_main.TaskBackup("Source", source, dbfiles::kMeasTask, "4711")) << m_messages.Texts().front();
-    ASSERT_TRUE(fs::exists(m_disk.File("Source.002")) && fs::exists(m_disk.File("Source.003")));
-    m_messages.Answer(platform::IDYES);
-    ASSERT_TRUE(m_sources.DeleteTask("Source", dbfiles::kMeasTask));
-    m_messages.Clear();
-  }
 
   // A fresh start: "Victim" with a few rows, or none.
   void Start(bool withVictim) {
     ASSERT_TRUE(m_sources.DeleteTask("Victim", dbfiles::kMeasTask));
     if (withVictim) MakeTask("Victim", kOldRows);
-  }
-
-  std::unique_ptr<Helper> Restore(const std::string& stop = std::string()) {
-    std::vector<std::string> args{"restore", m_disk.File("Source.MEA"), "Victim"};
-    if (!stop.empty()) args.push_back(stop);
-    return std::make_unique<Helper>(args);
   }
 
   // What a program sees, read with SQLite: the tasks the list calls
@@ -830,6 +809,7 @@ class OstrelKilledRestoreTest : public OstrelProgramTest {
     if (names.empty()) return "none";
     if (names.size() > 1) return std::to_string(names.size()) + " tasks";
     const std::string file = m_sources.DataFile(names[0]);
+    if (!fs::exists(file)) return names[0] + " listed without its file";
     const std::vector<std::string> check = Look(file, "PRAGMA integrity_check");
     if (check != std::vector<std::string>{"ok"}) return names[0] + " unsound: " + check.front();
     const std::vector<std::string> rows = Look(file, "SELECT count(*) FROM [Meas]");
@@ -864,6 +844,32 @@ class OstrelKilledRestoreTest : public OstrelProgramTest {
     TestSources sources;
     ASSERT_TRUE(sources.OpenSystem());
     ostrel::TaskRestore::SettleInterrupted(sources);
+  }
+};
+
+// A restore over "Victim" (or of a new "Victim").
+class OstrelKilledRestoreTest : public OstrelKilledTest {
+ protected:
+  static constexpr int kNewRows = 20000;
+
+  void SetUp() override {
+    OstrelKilledTest::SetUp();
+    m_chooser.AnswerAlways(m_disk.Path());
+    // Three volumes or more, so that a kill can land between two of them.
+    m_free.Set(700000);
+    const std::string source = MakeTask("Source", kNewRows);
+    SpaceControl::Global().Reset();  // as the backup command does
+    ASSERT_TRUE(m_main.TaskBackup("Source", source, dbfiles::kMeasTask, "4711")) << m_messages.Texts().front();
+    ASSERT_TRUE(fs::exists(m_disk.File("Source.002")) && fs::exists(m_disk.File("Source.003")));
+    m_messages.Answer(platform::IDYES);
+    ASSERT_TRUE(m_sources.DeleteTask("Source", dbfiles::kMeasTask));
+    m_messages.Clear();
+  }
+
+  std::unique_ptr<Helper> Restore(const std::string& stop = std::string()) {
+    std::vector<std::string> args{"restore", m_disk.File("Source.MEA"), "Victim"};
+    if (!stop.empty()) args.push_back(stop);
+    return std::make_unique<Helper>(args);
   }
 
   TempDir m_disk;
@@ -915,6 +921,62 @@ TEST_F(OstrelKilledRestoreTest, KilledAtAnyStepItLeavesTheOldTaskOrTheNewOneAndT
     EXPECT_TRUE(seen == oldTask || seen == newTask) << seen;
     NextStart();
     EXPECT_EQ(Victims(), seen);
+    ExpectNothingElse();
+  }
+}
+
+// A delete of "Victim" killed on its way: the task is listed and whole, or
+// gone with its file and its data source, never listed without them; the
+// next start clears what is left.
+TEST_F(OstrelKilledTest, ADeleteKilledAtAnyStepLeavesTheTaskWholeOrGoneAndTheNextStartClearsTheRest) {
+  const std::string whole = std::to_string(kOldRows) + " rows";
+  auto remove = [](const std::string& stop) {
+    std::vector<std::string> args{"delete", "Victim"};
+    if (!stop.empty()) args.push_back(stop);
+    return std::make_unique<Helper>(args);
+  };
+  struct Case {
+    const char* stop;
+    const char* seen;  // by a program, then after the next start
+    const char* next;
+  };
+  const Case cases[] = {
+      {"journal", whole.c_str(), whole.c_str()},
+      {"switched", "none", "none"},
+      {"settled", "none", "none"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stop);
+    Start(true);
+    auto deleting = remove(c.stop);
+    ASSERT_TRUE(deleting->WaitFor(c.stop)) << deleting->Said();
+    deleting->Kill();
+    EXPECT_EQ(Victims(), c.seen) << deleting->Said();
+    NextStart();
+    EXPECT_EQ(Victims(), c.next);
+    ExpectNothingElse();
+  }
+
+  // And killed at moments the clock chooses, over a whole delete's time.
+  Start(true);
+  const auto begin = std::chrono::steady_clock::now();
+  auto all = remove("");
+  ASSERT_EQ(all->Wait(), 0) << all->Said();
+  const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begin);
+  ASSERT_EQ(Victims(), "none");
+  std::mt19937 random(std::random_device{}());
+  std::uniform_int_distribution<int64_t> moment(0, took.count());
+  for (int i = 0; i < 12; ++i) {
+    Start(true);
+    const auto at = std::chrono::microseconds(moment(random));
+    SCOPED_TRACE("killed after " + std::to_string(at.count()) + " us");
+    auto deleting = remove("");
+    std::this_thread::sleep_for(at);
+    deleting->Kill();
+    const std::string seen = Victims();
+    EXPECT_TRUE(seen == whole || seen == "none") << seen;
+    NextStart();
+    EXPECT_EQ(Victims(), seen == whole ? whole : "none");
     ExpectNothingElse();
   }
 }
