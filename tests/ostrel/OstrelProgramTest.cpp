@@ -845,6 +845,46 @@ class OstrelKilledTest : public OstrelProgramTest {
     ASSERT_TRUE(sources.OpenSystem());
     ostrel::TaskRestore::SettleInterrupted(sources);
   }
+
+  // The change killed where it says stop: a program sees what is expected,
+  // then and after the next start, and nothing else is left.
+  void KillAt(Helper& change, const std::string& stop, const std::string& expected) {
+    ASSERT_TRUE(change.WaitFor(stop)) << change.Said();
+    change.Kill();
+    EXPECT_EQ(Victims(), expected) << change.Said();
+    NextStart();
+    EXPECT_EQ(Victims(), expected);
+    ExpectNothingElse();
+  }
+
+  // The change run whole over "Victim" with a few rows ("before"), which
+  // leaves "after"; then killed as often at moments the clock chooses over
+  // that time: a program sees one or the other, the next start keeps what
+  // it saw, and nothing else is left.
+  void KillAtMoments(const std::function<std::unique_ptr<Helper>()>& change, const std::string& before,
+                     const std::string& after, int times) {
+    Start(true);
+    const auto begin = std::chrono::steady_clock::now();
+    auto whole = change();
+    ASSERT_EQ(whole->Wait(), 0) << whole->Said();
+    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begin);
+    ASSERT_EQ(Victims(), after);
+    std::mt19937 random(std::random_device{}());
+    std::uniform_int_distribution<int64_t> moment(0, took.count());
+    for (int i = 0; i < times; ++i) {
+      Start(true);
+      const auto at = std::chrono::microseconds(moment(random));
+      SCOPED_TRACE("killed after " + std::to_string(at.count()) + " us");
+      auto killed = change();
+      std::this_thread::sleep_for(at);
+      killed->Kill();
+      const std::string seen = Victims();
+      EXPECT_TRUE(seen == before || seen == after) << seen;
+      NextStart();
+      EXPECT_EQ(Victims(), seen);
+      ExpectNothingElse();
+    }
+  }
 };
 
 // A restore over "Victim" (or of a new "Victim").
@@ -891,38 +931,11 @@ TEST_F(OstrelKilledRestoreTest, KilledAtAnyStepItLeavesTheOldTaskOrTheNewOneAndT
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.stop) + (c.replacing ? ", replacing" : ", new"));
     Start(c.replacing);
-    auto restore = Restore(c.stop);
-    ASSERT_TRUE(restore->WaitFor(c.stop)) << restore->Said();
-    restore->Kill();
-    const std::string expected = c.switched ? newTask : c.replacing ? oldTask : "none";
-    EXPECT_EQ(Victims(), expected) << restore->Said();
-    NextStart();
-    EXPECT_EQ(Victims(), expected);
-    ExpectNothingElse();
+    KillAt(*Restore(c.stop), c.stop, c.switched ? newTask : c.replacing ? oldTask : "none");
   }
 
   // And killed at moments the clock chooses, over a whole restore's time.
-  Start(true);
-  const auto begin = std::chrono::steady_clock::now();
-  auto whole = Restore();
-  ASSERT_EQ(whole->Wait(), 0) << whole->Said();
-  const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begin);
-  ASSERT_EQ(Victims(), newTask);
-  std::mt19937 random(std::random_device{}());
-  std::uniform_int_distribution<int64_t> moment(0, took.count());
-  for (int i = 0; i < 8; ++i) {
-    Start(true);
-    const auto at = std::chrono::microseconds(moment(random));
-    SCOPED_TRACE("killed after " + std::to_string(at.count()) + " us");
-    auto restore = Restore();
-    std::this_thread::sleep_for(at);
-    restore->Kill();
-    const std::string seen = Victims();
-    EXPECT_TRUE(seen == oldTask || seen == newTask) << seen;
-    NextStart();
-    EXPECT_EQ(Victims(), seen);
-    ExpectNothingElse();
-  }
+  KillAtMoments([this] { return Restore(); }, oldTask, newTask, 8);
 }
 
 // A delete of "Victim" killed on its way: the task is listed and whole, or
@@ -937,46 +950,15 @@ TEST_F(OstrelKilledTest, ADeleteKilledAtAnyStepLeavesTheTaskWholeOrGoneAndTheNex
   };
   struct Case {
     const char* stop;
-    const char* seen;  // by a program, then after the next start
-    const char* next;
+    std::string seen;  // by a program, then after the next start
   };
-  const Case cases[] = {
-      {"journal", whole.c_str(), whole.c_str()},
-      {"switched", "none", "none"},
-      {"settled", "none", "none"},
-  };
+  const Case cases[] = {{"journal", whole}, {"switched", "none"}, {"settled", "none"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stop);
     Start(true);
-    auto deleting = remove(c.stop);
-    ASSERT_TRUE(deleting->WaitFor(c.stop)) << deleting->Said();
-    deleting->Kill();
-    EXPECT_EQ(Victims(), c.seen) << deleting->Said();
-    NextStart();
-    EXPECT_EQ(Victims(), c.next);
-    ExpectNothingElse();
+    KillAt(*remove(c.stop), c.stop, c.seen);
   }
 
   // And killed at moments the clock chooses, over a whole delete's time.
-  Start(true);
-  const auto begin = std::chrono::steady_clock::now();
-  auto all = remove("");
-  ASSERT_EQ(all->Wait(), 0) << all->Said();
-  const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begin);
-  ASSERT_EQ(Victims(), "none");
-  std::mt19937 random(std::random_device{}());
-  std::uniform_int_distribution<int64_t> moment(0, took.count());
-  for (int i = 0; i < 12; ++i) {
-    Start(true);
-    const auto at = std::chrono::microseconds(moment(random));
-    SCOPED_TRACE("killed after " + std::to_string(at.count()) + " us");
-    auto deleting = remove("");
-    std::this_thread::sleep_for(at);
-    deleting->Kill();
-    const std::string seen = Victims();
-    EXPECT_TRUE(seen == whole || seen == "none") << seen;
-    NextStart();
-    EXPECT_EQ(Victims(), seen == whole ? whole : "none");
-    ExpectNothingElse();
-  }
+  KillAtMoments([&] { return remove(""); }, whole, "none", 12);
 }
