@@ -55,8 +55,8 @@ class TaskRestore {
   // listed and whole.
   bool Delete(std::unique_ptr<platform::db::FileClaim> claim, const std::string& name);
 
-  // At the start: settles every restore that a crash interrupted and that no
-  // other process is still running.
+  // At the start: settles every restore or delete that a crash interrupted
+  // and that no other process is still running.
   static void SettleInterrupted(DataSources& sources);
 
  protected:

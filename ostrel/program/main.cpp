@@ -40,8 +40,8 @@ class COstrels : public platform::Application {
     if (!m_sources.OpenSystem(&why)) {
       platform::MessageBox(platform::LoadString(IDS_SYSTEM_NOT_OPENED) + (why.empty() ? std::string() : "\n\n" + why));
     } else {
-      // What a crash left of a restore goes (or is finished) before anybody
-      // sees a task list.
+      // What a crash left of a restore or a delete goes (or is finished)
+      // before anybody sees a task list.
       ostrel::TaskRestore::SettleInterrupted(m_sources);
       dlg.DoModal();
     }
