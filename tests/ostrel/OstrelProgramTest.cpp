@@ -668,6 +668,23 @@ TEST_F(OstrelProgramTest, ADatabaseErrorInACommandIsShownWithItsMessageAndThePro
   EXPECT_TRUE(IsWhole(disk.File("Hall.MEA")));
 }
 
+// Told once, whole: what failed, the data-source file and why.
+TEST_F(OstrelProgramTest, ADataSourceThatCannotBeRegisteredIsToldOnceWithTheFileAndTheCause) {
+  TempDir disk;
+  m_chooser.AnswerAlways(disk.Path());
+  const std::string name = MakeTask("Hall", 3);
+  const std::string ini = m_install.odbc.IniFile();
+  WriteFile(ini, "\x7f" "ELF\n" + ReadAll(ini));
+  DialogScript script;
+  script.Then(ostrel::BackupDialog::IDD, ChooseTask("Hall"));
+  Click(&m_main, ostrel::COstrelsDlg::kBackup);
+  EXPECT_TRUE(script.Done());
+  EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{"Error handling datasource\n\nUnable to register data source "
+                                                         "TARNIC:" + name + ": " + ini +
+                                                         " is damaged: its line 1 stands before the first [section]"});
+  EXPECT_TRUE(FilesIn(disk.Path()).empty());
+}
+
 TEST_F(OstrelProgramTest, TheMainWindowIsWideEnoughForItsWholeTitle) {
   // A window manager's title font is bold and often larger; beside it sit
   // the window's icon and three buttons.
