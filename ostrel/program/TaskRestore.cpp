@@ -165,9 +165,8 @@ void TaskRestore::Switch(const std::string* description, const std::string& seri
 bool TaskRestore::Settle() {
   m_settled = true;
   const std::vector<std::string> listed = ListedNames(m_sources);
-  auto removeDataSource = [&](const std::string& name) {
-    return platform::db::DataSourceFile(dbfiles::DataSourceName(name)).empty() || m_sources.RemoveDataSource(name);
-  };
+  // A data source goes whatever it holds (a registration a crash cut short
+  // may name no file yet); removing one that is not there succeeds.
   bool done = true;
   if (Contains(listed, m_name)) {
     // A delete that was not switched keeps its task whole.
@@ -180,13 +179,13 @@ bool TaskRestore::Settle() {
       std::unique_ptr<FileClaim> taken;
       FileClaim* claim = i < m_replacedClaims.size() ? m_replacedClaims[i].get() : nullptr;
       if (!claim) claim = (taken = FileClaim::Take(m_sources.DataFile(old), FileClaim::Kind::Sole)).get();
-      if (!claim || !removeDataSource(old) || !m_sources.DeleteDatabaseFiles(old)) {
+      if (!claim || !m_sources.RemoveDataSource(old) || !m_sources.DeleteDatabaseFiles(old)) {
         done = false;
         continue;
       }
       claim->RemoveLockFile();
     }
-  } else if (removeDataSource(m_name) && m_sources.DeleteDatabaseFiles(m_name)) {
+  } else if (m_sources.RemoveDataSource(m_name) && m_sources.DeleteDatabaseFiles(m_name)) {
     m_claim->RemoveLockFile();
   } else {
     done = false;
