@@ -219,15 +219,13 @@ void COSystemSetup::ConfigDataSource(int kind) {
       name = m_databaseName, file = DataFile(name), description = kCaliDescription;
       break;
     default:
-      ShowMessage(IDS_CREATE_DATASOURCE_FAILED);
       throw COException(IDS_CREATE_DATASOURCE_FAILED);
   }
   try {
     platform::db::RegisterDataSource(dbfiles::DataSourceName(name), description, file);
   } catch (const platform::CException& e) {
     // With the reason: a data-source file that cannot be written is the
-    // person's to mend.
-    ReportException(IDS_CREATE_DATASOURCE_FAILED, e);
+    // person's to mend. Told once, by the caller, which says what failed.
     const auto* db = dynamic_cast<const platform::CDBException*>(&e);
     throw COException(IDS_CREATE_DATASOURCE_FAILED, e.GetMessage(), db != nullptr ? db->m_strFile : std::string());
   }

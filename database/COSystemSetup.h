@@ -99,7 +99,7 @@ class COSystemSetup {
   bool IsDescriptionInList(const std::string& description);
 
   // Registers the data source of that kind (dbfiles::SourceKind); on failure
-  // shows message 144 and throws.
+  // throws COException (message 144 and why), which the caller shows.
   void ConfigDataSource(int kind);
   // Claims the file of the task named by GetDatabaseName for this program
   // and registers its data source (kMeasTask or kCaliTask): no other program

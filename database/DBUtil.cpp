@@ -9,19 +9,6 @@
 #include "core/StringTable.h"
 #include "db/Database.h"
 
-namespace {
-
-// Exception texts go through a buffer of this size, as they always have.
-constexpr unsigned kMessageBuffer = 100;
-
-std::string MessageOf(const platform::CException& e) {
-  char buf[kMessageBuffer];
-  e.GetErrorMessage(buf, sizeof buf);
-  return buf;
-}
-
-}  // namespace
-
 void ShowMessage(unsigned id) { platform::MessageBox(platform::LoadString(id), platform::MB_OK); }
 
 void ShowMessageText(std::string text) { platform::MessageBox(text, platform::MB_OK); }
@@ -30,12 +17,12 @@ void ShowMessageWithReason(unsigned id, const std::string& why) {
   platform::MessageBox(platform::LoadString(id) + (why.empty() ? std::string() : "\n\n" + why), platform::MB_OK);
 }
 
-void ShowExceptionMessage(const platform::CException& e) { platform::MessageBox(MessageOf(e), platform::MB_OK); }
+void ShowExceptionMessage(const platform::CException& e) { platform::MessageBox(e.GetMessage(), platform::MB_OK); }
 
 void ShowCOExceptionMessage(const COException& e) { ShowExceptionMessage(e); }
 
 void ReportException(unsigned id, const platform::CException& e) {
-  platform::MessageBox(platform::LoadString(id) + "\n\n" + MessageOf(e), platform::MB_OK);
+  platform::MessageBox(platform::LoadString(id) + "\n\n" + e.GetMessage(), platform::MB_OK);
 }
 
 void ReportTaskReadError(DataContext& context, const platform::CException& e) {

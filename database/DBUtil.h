@@ -19,8 +19,8 @@ void ShowMessage(unsigned id);
 void ShowMessageText(std::string text);
 // The message, then an empty line and why, when why is known.
 void ShowMessageWithReason(unsigned id, const std::string& why);
-// The exception's own message, as much of it as a message line holds (99
-// characters).
+// The exception's own message, whole: a long path must not cut off the
+// cause after it.
 void ShowExceptionMessage(const platform::CException& e);
 void ShowCOExceptionMessage(const COException& e);
 // String id, an empty line, then the exception's message: "Database error\n\n...".

@@ -15,8 +15,6 @@
 namespace {
 
 constexpr size_t kBufferSize = 1 << 20;
-// File error texts are cut as the user's message buffer was.
-constexpr size_t kMaxErrorText = 99;
 
 bool FileSize(const std::string& path, uint64_t* size) {
   struct stat st;
@@ -43,8 +41,6 @@ std::string SafeFile::VolumeName(const std::string& name, int volume) {
 void SafeFile::ReportError(unsigned id, const std::string& path, int error) {
   std::string text = platform::Format(platform::LoadString(id).c_str(), path.c_str(),
                                       error ? std::strerror(error) : "");
-  // A long path gives way, so the reason after it is read whole.
-  text = platform::FitByShortening(text, path, kMaxErrorText);
   m_lastError = text;
   platform::MessageBox(text, platform::MB_OK | platform::MB_ICONERROR);
 }

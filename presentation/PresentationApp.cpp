@@ -148,8 +148,9 @@ bool CPresentationApp::OnMainWindowClose() {
 
 void CPresentationApp::OnFileOpen() {
   COSystemSetup& setup = m_context->Setup();
-  // The task list as it stands now.
-  setup.OpenSystemDatabase();
+  // The task list as it stands now; the one read before stays when it can
+  // not be read again.
+  if (!setup.OpenSystemDatabase()) ShowMessageText(setup.SystemDatabaseFailure());
   CloseTask();
   COpenDatabase dlg(*m_context, Frame());
   if (dlg.DoModal() != platform::IDOK) return;

@@ -1,6 +1,10 @@
 #include "DataSources.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 
@@ -9,6 +13,7 @@
 #include "COSystemSetup.h"
 #include "DBFiles.h"
 #include "OstrelStrings.h"
+#include "TaskRestore.h"
 #include "core/App.h"
 #include "core/Exception.h"
 #include "core/MessageSink.h"
@@ -31,7 +36,10 @@ void Show(const std::string& text) { platform::MessageBox(text, platform::MB_OK 
 void ReportDatabaseError(const std::exception& e) {
   const auto* c = dynamic_cast<const platform::CException*>(&e);
   const std::string message = c ? c->GetMessage() : std::string(e.what());
-  Show(platform::Format(platform::LoadString(IDS_DATABASE_ERROR).c_str(), message.c_str()));
+  if (dynamic_cast<const DataSourceError*>(&e) != nullptr)
+    Show(message);
+  else
+    Show(platform::Format(platform::LoadString(IDS_DATABASE_ERROR).c_str(), message.c_str()));
 }
 
 std::string SafeFileName(const std::string& description) {
@@ -66,12 +74,13 @@ bool DataSources::DatabaseFileExists(const std::string& name) const {
   return std::filesystem::is_regular_file(DataFile(name), ec);
 }
 
-bool DataSources::OpenSystem() {
+bool DataSources::OpenSystem(std::string* why) {
   try {
     Register(dbfiles::kSystem);
     ReadTaskList(dbfiles::kMeasTask);
     ReadTaskList(dbfiles::kCaliTask);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    if (why) *why = e.what();
     return false;
   }
   return true;
@@ -98,14 +107,14 @@ void DataSources::Register(int kind, const std::string& name) {
       description = kCaliDescription, folder = m_folder + dbfiles::kPrototypeFolder, file = dbfiles::kCaliName;
       break;
     default:
-      Show(platform::LoadString(IDS_DATASOURCE_ERROR));
-      throw platform::CDBException(0, platform::LoadString(IDS_DATASOURCE_ERROR));
+      throw DataSourceError(0, platform::LoadString(IDS_DATASOURCE_ERROR));
   }
   try {
     platform::db::RegisterDataSource(dbfiles::DataSourceName(file), description, folder + file + dbfiles::kExtension);
-  } catch (const platform::CException& e) {
-    Show(platform::LoadString(IDS_DATASOURCE_ERROR) + "\n\n" + e.GetMessage());
-    throw;
+  } catch (const platform::CDBException& e) {
+    DataSourceError error(e.m_nRetCode, platform::LoadString(IDS_DATASOURCE_ERROR) + "\n\n" + e.GetMessage());
+    error.m_strFile = e.m_strFile;
+    throw error;
   }
 }
 
@@ -117,11 +126,31 @@ bool DataSources::RemoveDataSource(const std::string& name) {
   return false;
 }
 
+void DataSources::ShowDeleteFailed(const std::string& name, const std::string& why) const {
+  const std::string file = DataFile(name);
+  Show(platform::LoadString(IDS_DELETE_FILE_FAILED) + file.substr(0, file.size() - std::strlen(dbfiles::kExtension)) +
+       ": " + why);
+}
+
+bool DataSources::CanDeleteDatabaseFiles(const std::string& name) {
+  const std::string folder = m_folder + dbfiles::kDataFolder;
+  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+    ShowDeleteFailed(name, folder + ": " + std::strerror(errno));
+    return false;
+  }
+  std::error_code ec;
+  if (std::filesystem::is_directory(DataFile(name), ec)) {
+    ShowDeleteFailed(name, std::strerror(EISDIR));
+    return false;
+  }
+  return true;
+}
+
 bool DataSources::DeleteDatabaseFiles(const std::string& name) {
   const std::string file = DataFile(name);
   std::error_code ec;
   if (std::filesystem::exists(file, ec) && (!std::filesystem::remove(file, ec) || ec)) {
-    Show(platform::LoadString(IDS_DELETE_FILE_FAILED) + file.substr(0, file.size() - std::strlen(dbfiles::kExtension)));
+    ShowDeleteFailed(name, ec.message());
     return false;
   }
   // What SQLite leaves beside a database, as the lock file was, and the copy
@@ -209,25 +238,6 @@ std::string DataSources::CreateTask(const std::string& description, const std::s
   return name;
 }
 
-bool DataSources::DeleteTaskNamed(platform::db::FileClaim& claim, const std::string& name, int kind) {
-  try {
-    // The row goes last: a task whose data source or file stays keeps it, so
-    // the user still sees it and can try again.
-    if (!RemoveDataSource(name) || !DeleteDatabaseFiles(name)) return false;
-    claim.RemoveLockFile();
-    ::CORecDBList list(kind == dbfiles::kCaliTask);
-    list.m_strFilter = "[DBName] = ?";
-    list.m_filterParams = {platform::CDBParam(name)};
-    list.Open(platform::CRecordset::dynaset);
-    for (; !list.IsEOF(); list.MoveNext()) list.Delete();
-    list.Close();
-  } catch (const std::exception& e) {
-    ReportDatabaseError(e);
-    return false;
-  }
-  return true;
-}
-
 bool DataSources::DeleteTask(const std::string& description, int kind) {
   std::vector<std::string> names;
   try {
@@ -240,7 +250,16 @@ bool DataSources::DeleteTask(const std::string& description, int kind) {
   for (const std::string& name : names) {
     // Held until the task is gone: no program opens it meanwhile.
     auto claim = ClaimTask(name, description, IDS_DELETE_IN_USE);
-    ok = claim && DeleteTaskNamed(*claim, name, kind) && ok;
+    if (!claim) {
+      ok = false;
+      continue;
+    }
+    try {
+      ok = TaskRestore(*this, kind).Delete(std::move(claim), name) && ok;
+    } catch (const std::exception& e) {
+      ReportDatabaseError(e);
+      ok = false;
+    }
   }
   return ok;
 }

@@ -9,12 +9,20 @@
 #include <vector>
 
 #include "DBFiles.h"
+#include "db/Database.h"
 
 namespace platform::db {
 class FileClaim;
 }
 
 namespace ostrel {
+
+// A data source that could not be registered: string 108 and why, whole,
+// to be shown as it stands.
+class DataSourceError : public platform::CDBException {
+ public:
+  using CDBException::CDBException;
+};
 
 struct TaskEntry {
   std::string name;
@@ -38,17 +46,20 @@ class DataSources {
   const std::string& CurrentName() const { return m_current; }
   void SetCurrentName(const std::string& name) { m_current = name; }
 
-  // Registers the system data source and reads the task list; false when the
-  // system database can not be opened.
-  bool OpenSystem();
-  // A non-empty name becomes the current name. A failure is shown (string
-  // 108) and thrown.
+  // Registers the system data source and reads the task list; false, with
+  // why when asked, when the system database can not be opened.
+  bool OpenSystem(std::string* why = nullptr);
+  // A non-empty name becomes the current name. A failure is thrown as a
+  // DataSourceError, which the caller shows.
   void Register(int kind, const std::string& name = std::string());
   // False, after saying so, when the data source could not be removed.
   bool RemoveDataSource(const std::string& name);
   // False, after saying so, when the database file could not be deleted.
   // What an interrupted copy or write left beside it goes as well.
   bool DeleteDatabaseFiles(const std::string& name);
+  // False, after saying why, when the database file could not be deleted:
+  // the data folder can not be written, or a folder has its name.
+  bool CanDeleteDatabaseFiles(const std::string& name);
   bool DatabaseFileExists(const std::string& name) const;
   std::string DataFile(const std::string& name) const;
   // The journal of a restore into the task of that name while it runs.
@@ -74,10 +85,11 @@ class DataSources {
   // The task's database, unlisted: a copy of the kind's prototype, reached
   // through its data source. Throws a database error.
   void MakeTaskDatabase(const std::string& name, int kind);
-  // Deletes every task of that description, each under its sole claim. False
-  // when one could not be deleted: a task in use is left whole; another keeps
-  // its data source, file or list row as far as those could not go. Database
-  // errors are shown.
+  // Deletes every task of that description, each under its sole claim and
+  // as a TaskRestore deletes it. False when one could not be deleted: a task
+  // in use or one whose file could not go is left listed and whole; one
+  // whose leftovers could not go after it left the list has them deleted at
+  // the next start. Database errors are shown.
   bool DeleteTask(const std::string& description, int kind);
   // All rows, in list order. Database errors are thrown.
   std::vector<TaskEntry> ReadTaskList(int kind);
@@ -87,15 +99,14 @@ class DataSources {
   virtual bool Unregister(const std::string& dataSource);
 
  private:
-  // The task of that database name, whose file the caller has claimed: its
-  // data source, its files, its row.
-  bool DeleteTaskNamed(platform::db::FileClaim& claim, const std::string& name, int kind);
+  void ShowDeleteFailed(const std::string& name, const std::string& why) const;
 
   std::string m_folder;
   std::string m_current;
 };
 
-// Shows a database error with the database's message.
+// Shows a database error with the database's message; a DataSourceError as
+// it stands.
 void ReportDatabaseError(const std::exception& e);
 
 }  // namespace ostrel

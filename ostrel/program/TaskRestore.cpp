@@ -103,7 +103,7 @@ bool TaskRestore::Run(CBackupFile& file, const std::string& description, const s
   const bool restored = CBackup(file, m_name).Restore();
   if (restored) {
     Reached(Step::kRestored);
-    Switch(description, serial);
+    Switch(&description, serial);
     Reached(Step::kSwitched);
   }
   Settle();
@@ -111,7 +111,28 @@ bool TaskRestore::Run(CBackupFile& file, const std::string& description, const s
   return restored;
 }
 
-void TaskRestore::Switch(const std::string& description, const std::string& serial) {
+bool TaskRestore::Delete(std::unique_ptr<FileClaim> claim, const std::string& name) {
+  if (!m_sources.CanDeleteDatabaseFiles(name)) return false;
+  m_claim = std::move(claim);
+  m_name = name;
+  m_replaced = {name};
+  WriteJournal(m_sources.RestoreJournal(m_name), m_kind, m_replaced);
+  m_begun = true;
+  Reached(Step::kJournalWritten);
+  // Refused, it leaves the task as it was; gone, the task is still listed
+  // until the switch, and gets it back if the switch does not come.
+  if (!m_sources.RemoveDataSource(name)) {
+    Settle();
+    return false;
+  }
+  Switch(nullptr, std::string());
+  Reached(Step::kSwitched);
+  const bool settled = Settle();
+  Reached(Step::kSettled);
+  return settled;
+}
+
+void TaskRestore::Switch(const std::string* description, const std::string& serial) {
   platform::CDatabase db;
   db.Open(dbfiles::ConnectString(dbfiles::kSystemName));
   db.BeginTrans();
@@ -121,11 +142,13 @@ void TaskRestore::Switch(const std::string& description, const std::string& seri
     list.Open(platform::CRecordset::dynaset);
     for (; !list.IsEOF(); list.MoveNext())
       if (Contains(m_replaced, list.m_DBName)) list.Delete();
-    list.AddNew();
-    list.m_DBName = m_name;
-    list.m_DBDesc = description;
-    list.m_DBSerial = serial;
-    list.Update();
+    if (description) {
+      list.AddNew();
+      list.m_DBName = m_name;
+      list.m_DBDesc = *description;
+      list.m_DBSerial = serial;
+      list.Update();
+    }
     list.Close();
     db.CommitTrans();
   } catch (...) {
@@ -142,11 +165,12 @@ void TaskRestore::Switch(const std::string& description, const std::string& seri
 bool TaskRestore::Settle() {
   m_settled = true;
   const std::vector<std::string> listed = ListedNames(m_sources);
-  auto removeDataSource = [&](const std::string& name) {
-    return platform::db::DataSourceFile(dbfiles::DataSourceName(name)).empty() || m_sources.RemoveDataSource(name);
-  };
+  // A data source goes whatever it holds (a registration a crash cut short
+  // may name no file yet); removing one that is not there succeeds.
   bool done = true;
   if (Contains(listed, m_name)) {
+    // A delete that was not switched keeps its task whole.
+    if (platform::db::DataSourceFile(dbfiles::DataSourceName(m_name)).empty()) m_sources.Register(m_kind, m_name);
     // Switched: the replaced tasks go. A name listed again since belongs to
     // a task made afterwards.
     for (size_t i = 0; i < m_replaced.size(); ++i) {
@@ -155,13 +179,13 @@ bool TaskRestore::Settle() {
       std::unique_ptr<FileClaim> taken;
       FileClaim* claim = i < m_replacedClaims.size() ? m_replacedClaims[i].get() : nullptr;
       if (!claim) claim = (taken = FileClaim::Take(m_sources.DataFile(old), FileClaim::Kind::Sole)).get();
-      if (!claim || !removeDataSource(old) || !m_sources.DeleteDatabaseFiles(old)) {
+      if (!claim || !m_sources.RemoveDataSource(old) || !m_sources.DeleteDatabaseFiles(old)) {
         done = false;
         continue;
       }
       claim->RemoveLockFile();
     }
-  } else if (removeDataSource(m_name) && m_sources.DeleteDatabaseFiles(m_name)) {
+  } else if (m_sources.RemoveDataSource(m_name) && m_sources.DeleteDatabaseFiles(m_name)) {
     m_claim->RemoveLockFile();
   } else {
     done = false;

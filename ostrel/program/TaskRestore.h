@@ -7,6 +7,11 @@
 // is there from the first step to the last, so whatever a crash interrupted
 // is undone (before the commit) or finished (after it) at the next start: a
 // person sees the old tasks or the new one, never both, never half.
+//
+// A delete is the same journal, with the task both as the new one and as the
+// one replaced: its database stays exactly while it is listed. One commit
+// takes it off the list; whatever of it a crash left after that goes at the
+// next start, and a crash before it leaves the task whole.
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,8 +47,16 @@ class TaskRestore {
   // database error.
   bool Run(CBackupFile& file, const std::string& description, const std::string& serial);
 
-  // At the start: settles every restore that a crash interrupted and that no
-  // other process is still running.
+  // Deletes the task of that database name under the sole claim the caller
+  // took. A file that could not be deleted is found out, and the data
+  // source goes, while the task is still listed. False, after telling the
+  // person why, when it is left listed, or when something of it is left
+  // that the next start deletes. Throws a database error; the task is then
+  // listed and whole.
+  bool Delete(std::unique_ptr<platform::db::FileClaim> claim, const std::string& name);
+
+  // At the start: settles every restore or delete that a crash interrupted
+  // and that no other process is still running.
   static void SettleInterrupted(DataSources& sources);
 
  protected:
@@ -52,8 +65,9 @@ class TaskRestore {
   virtual void Reached(Step) {}
 
  private:
-  // Lists the new task in place of the replaced ones, in one transaction.
-  void Switch(const std::string& description, const std::string& serial);
+  // Lists the new task in place of the replaced ones, in one transaction; a
+  // delete (no description) only takes the replaced ones off.
+  void Switch(const std::string* description, const std::string& serial);
   // Finishes a switched restore (the replaced tasks' data sources and files
   // go) or undoes one that was not (the new database goes), and ends the
   // journal. False when something is left; the journal stays then, and the

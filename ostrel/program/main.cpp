@@ -36,11 +36,12 @@ class COstrels : public platform::Application {
       CSplashWnd::ShowSplashScreen(&dlg, kovo::IDB_SPLASH_OSTREL, CSplashWnd::HoldTime());
       CSplashWnd::HoldUserInterface();
     }
-    if (!m_sources.OpenSystem()) {
-      platform::MessageBox(platform::LoadString(IDS_SYSTEM_NOT_OPENED));
+    std::string why;
+    if (!m_sources.OpenSystem(&why)) {
+      platform::MessageBox(platform::LoadString(IDS_SYSTEM_NOT_OPENED) + (why.empty() ? std::string() : "\n\n" + why));
     } else {
-      // What a crash left of a restore goes (or is finished) before anybody
-      // sees a task list.
+      // What a crash left of a restore or a delete goes (or is finished)
+      // before anybody sees a task list.
       ostrel::TaskRestore::SettleInterrupted(m_sources);
       dlg.DoModal();
     }

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +16,8 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "Connection.h"
 #include "core/Text.h"
@@ -74,8 +77,113 @@ std::string UserIniFile() {
   return std::string(home != nullptr ? home : "") + "/.odbc.ini";
 }
 
-// What keeps the user's data-source file from being written, naming it;
-// empty when nothing is seen (the installer's own text is all there is).
+// The whole file; false when it can not be read (a missing one reads empty).
+bool ReadWhole(const std::string& path, std::string* bytes) {
+  bytes->clear();
+  const int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  char buffer[16384];
+  ssize_t n;
+  while ((n = ::read(in, buffer, sizeof buffer)) != 0) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(in);
+      return false;
+    }
+    bytes->append(buffer, static_cast<size_t>(n));
+  }
+  ::close(in);
+  return true;
+}
+
+// A data-source file as the installer reads it: a line ends at a line feed
+// or at a NUL; "[name]" begins a section, '#' and ';' a comment, and any
+// other line is a setting "key=value" of the section above it. A setting
+// before every section makes the installer refuse the whole file.
+struct IniText {
+  struct Section {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> settings;
+  };
+  std::vector<Section> sections;
+  size_t strayLine = 0;  // the first setting before every section, counted from 1
+  bool cut = false;      // its last line has no end: the installer ends every line
+
+  static IniText Parse(const std::string& bytes, bool withLastLine) {
+    IniText ini;
+    size_t start = 0;
+    for (size_t number = 1; start < bytes.size(); ++number) {
+      size_t end = bytes.find('\n', start);
+      if (end == std::string::npos) {
+        ini.cut = true;
+        if (!withLastLine) break;
+        end = bytes.size();
+      }
+      std::string line = bytes.substr(start, end - start);
+      start = end + 1;
+      line = platform::TrimRight(line.substr(0, line.find('\0')));
+      if (line.empty() || line[0] == '#' || line[0] == ';') continue;
+      if (line[0] == '[') {
+        ini.sections.push_back({platform::Trim(line.substr(1, line.find(']') - 1)), {}});
+      } else if (ini.sections.empty()) {
+        if (ini.strayLine == 0) ini.strayLine = number;
+      } else {
+        const size_t eq = line.find('=');
+        ini.sections.back().settings.emplace_back(platform::Trim(line.substr(0, eq)),
+                                                  eq == std::string::npos ? std::string()
+                                                                          : platform::Trim(line.substr(eq + 1)));
+      }
+    }
+    return ini;
+  }
+
+  Section* Find(const std::string& name) {
+    for (Section& s : sections)
+      if (platform::EqualsNoCase(s.name, name)) return &s;
+    return nullptr;
+  }
+
+  static const std::string* Value(const Section& section, const std::string& key) {
+    for (const auto& [k, v] : section.settings)
+      if (platform::EqualsNoCase(k, key)) return &v;
+    return nullptr;
+  }
+
+  // Adds every section and setting of other that this one lacks; false when
+  // there was none.
+  bool Fill(const IniText& other) {
+    bool filled = false;
+    for (const Section& theirs : other.sections) {
+      Section* ours = Find(theirs.name);
+      if (ours == nullptr) {
+        sections.push_back({theirs.name, {}});
+        ours = &sections.back();
+        filled = true;
+      }
+      for (const auto& [key, value] : theirs.settings) {
+        if (Value(*ours, key) != nullptr) continue;
+        ours->settings.emplace_back(key, value);
+        filled = true;
+      }
+    }
+    return filled;
+  }
+
+  // As the installer writes it.
+  std::string Text() const {
+    std::string text;
+    for (const Section& s : sections) {
+      text += "[" + s.name + "]\n";
+      for (const auto& [key, value] : s.settings) text += key + "=" + value + "\n";
+      text += "\n";
+    }
+    return text;
+  }
+};
+
+// What keeps the user's data-source file from being written or read,
+// naming it; empty when nothing is seen (the installer's own text is all
+// there is).
 std::string IniFileProblem(const std::string& ini) {
   namespace fs = std::filesystem;
   std::error_code ec;
@@ -84,14 +192,19 @@ std::string IniFileProblem(const std::string& ini) {
   const std::string folder = fs::path(ini).parent_path().string();
   const std::string probe = exists ? ini : (folder.empty() ? std::string(".") : folder);
   if (::access(probe.c_str(), W_OK) != 0) return (exists ? ini : folder) + ": " + std::strerror(errno);
+  std::string bytes;
+  if (exists && !ReadWhole(ini, &bytes)) return ini + ": " + std::strerror(errno);
+  if (const size_t stray = IniText::Parse(bytes, true).strayLine; stray != 0)
+    return ini + " is damaged: its line " + std::to_string(stray) + " stands before the first [section]";
   return std::string();
 }
 
-// The installer's failure, with the file and the cause when they can be told.
+// The installer's failure, always with the file and with the cause when it
+// can be told.
 CDBException RegistrationError(const std::string& what) {
   const std::string ini = UserIniFile();
   const std::string problem = IniFileProblem(ini);
-  CDBException e(SQL_ERROR, problem.empty() ? InstallerError(what) : what + ": " + problem);
+  CDBException e(SQL_ERROR, problem.empty() ? InstallerError(what + " in " + ini) : what + ": " + problem);
   e.m_strFile = ini;
   return e;
 }
@@ -118,9 +231,9 @@ class UserDataSources {
 // attribute: a process killed meanwhile would leave it cut short, and every
 // data source in it lost, the user's own ones too. So while one changes it,
 // a whole copy lies beside it ("<file>.saved"); a change that finds a copy
-// was begun by a process that died, and puts the copy back first. A lock
-// file lets one process change the file at a time; a change made within
-// another (a registration undone) is part of it.
+// was begun by a process that died, and mends the file from the copy first.
+// A lock file lets one process change the file at a time; a change made
+// within another (a registration undone) is part of it.
 class IniChange {
  public:
   IniChange() : m_ini(UserIniFile()), m_saved(m_ini + ".saved") {
@@ -130,7 +243,7 @@ class IniChange {
       while (::flock(m_lock, LOCK_EX) != 0 && errno == EINTR) {
       }
     std::error_code ec;
-    if (std::filesystem::exists(m_saved, ec)) std::filesystem::rename(m_saved, m_ini, ec);
+    if (std::filesystem::exists(m_saved, ec)) Mend();
     m_kept = Save();
   }
   ~IniChange() {
@@ -142,23 +255,50 @@ class IniChange {
   IniChange& operator=(const IniChange&) = delete;
 
  private:
+  // The file a killed change left was written after the copy, by that
+  // change or by other software: all it holds stays. Only a file short
+  // against the copy gets from it every section and setting it lacks; one
+  // cut in a line or damaged (a setting before every section), which the
+  // installer never writes, loses that line. A data source that the killed
+  // change was removing may so come back; whatever finishes that change
+  // removes it again.
+  void Mend() const {
+    std::string file, copy;
+    if (!ReadWhole(m_saved, &copy)) return;
+    ReadWhole(m_ini, &file);
+    IniText mended = IniText::Parse(file, false);
+    const IniText whole = IniText::Parse(file, true);
+    const bool filled = mended.Fill(IniText::Parse(copy, true));
+    if (!filled && !whole.cut && whole.strayLine == 0) return;
+    struct stat st;
+    const mode_t mode = ::stat(m_ini.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0600;
+    WriteWhole(m_ini, mended.Text(), mode);
+  }
+
   // The copy, on the disk before the file is touched; false when none could
   // be made (the change goes on as it always could).
   bool Save() const {
-    const std::string temp = m_saved + ".new";
+    std::string bytes;
+    if (!ReadWhole(m_ini, &bytes) && errno != ENOENT) return false;
+    return WriteWhole(m_saved, bytes, 0600);
+  }
+
+  // Replaces the file at one stroke, with its bytes on the disk first.
+  static bool WriteWhole(const std::string& path, const std::string& bytes, mode_t mode) {
+    const std::string temp = path + ".new";
     const int out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (out < 0) return false;
-    bool ok = true;
-    if (const int in = ::open(m_ini.c_str(), O_RDONLY | O_CLOEXEC); in >= 0) {
-      char buffer[16384];
-      ssize_t n;
-      while (ok && (n = ::read(in, buffer, sizeof buffer)) != 0)
-        ok = n > 0 ? ::write(out, buffer, static_cast<size_t>(n)) == n : errno == EINTR;
-      ::close(in);
+    bool ok = ::fchmod(out, mode) == 0;
+    for (size_t done = 0; ok && done < bytes.size();) {
+      const ssize_t n = ::write(out, bytes.data() + done, bytes.size() - done);
+      if (n > 0)
+        done += static_cast<size_t>(n);
+      else
+        ok = n < 0 && errno == EINTR;
     }
     ok = ::fsync(out) == 0 && ok;
     ok = ::close(out) == 0 && ok;
-    if (ok && ::rename(temp.c_str(), m_saved.c_str()) == 0) return true;
+    if (ok && ::rename(temp.c_str(), path.c_str()) == 0) return true;
     ::unlink(temp.c_str());
     return false;
   }

@@ -14,6 +14,7 @@
 #include "DBFiles.h"
 #include "DataTestSupport.h"
 #include "ListBox.h"
+#include "StringIds.h"
 #include "core/App.h"
 #include "db/DataSource.h"
 #include "db/FileClaim.h"
@@ -282,23 +283,31 @@ TEST_F(SystemSetupTest, TheCalibrationKeepsItsTasksApart) {
   EXPECT_EQ(status, 0) << out;
 }
 
-TEST_F(SystemSetupTest, ARegistrationFailureIsShownAndRaised) {
-  setup->SetDatabaseName("BAD\nNAME");
-  EXPECT_THROW(setup->ConfigDataSource(dbfiles::kMeasTask), COException);
-  EXPECT_EQ(Shown().back(), "Unable to create datasource\n\nInvalid data source attributes for TARNIC:BAD\nNAME");
+// Told once, by whoever asked for the registration, with the whole reason.
+TEST_F(SystemSetupTest, ARegistrationFailureIsRaisedWithItsWholeReasonAndShownByNone) {
+  auto raised = [&](const std::string& name) {
+    setup->SetDatabaseName(name);
+    try {
+      setup->ConfigDataSource(dbfiles::kMeasTask);
+    } catch (const COException& e) {
+      EXPECT_EQ(e.GetStringId(), unsigned(IDS_CREATE_DATASOURCE_FAILED));
+      return e.GetMessage();
+    }
+    ADD_FAILURE() << "registered " << name;
+    return std::string();
+  };
+  messages.Clear();
+  EXPECT_EQ(raised("BAD\nNAME"), "Unable to create datasource\n\nInvalid data source attributes for TARNIC:BAD\nNAME");
 
   // A data-source file whose folder cannot be made: the person reads why.
   const std::string blocker = odbc.File("blocker");
   std::ofstream(blocker).flush();
   {
     EnvironmentScope blocked("ODBCINI", blocker + "/odbc.ini");
-    setup->SetDatabaseName("GOODNAME");
-    EXPECT_THROW(setup->ConfigDataSource(dbfiles::kMeasTask), COException);
+    EXPECT_EQ(raised("GOODNAME"), "Unable to create datasource\n\nUnable to make the folder of the data-source file " +
+                                      blocker + "/odbc.ini: Not a directory");
   }
-  const std::string shown = Shown().back();
-  EXPECT_EQ(shown.rfind("Unable to create datasource\n\nUnable to make the folder of the data-source file /", 0), 0u)
-      << shown;
-  EXPECT_NE(shown.find("odbc.ini: Not a directory"), std::string::npos) << shown;
+  EXPECT_TRUE(Shown().empty()) << Shown().front();
 }
 
 // Every program that has a task open holds its claim, so the Database
@@ -371,8 +380,8 @@ class ReadOnlyFolder {
   std::string m_why;
 };
 
-// A start whose system database cannot be opened says which file and why,
-// after the message it always gave.
+// A start whose system database cannot be opened learns which file and why,
+// whole, and shows it itself, after the message it always gave.
 TEST(SystemDatabaseFailure, NamesTheFileAndTheCause) {
   struct Case {
     const char* what;
@@ -405,6 +414,14 @@ TEST(SystemDatabaseFailure, NamesTheFileAndTheCause) {
          return std::make_pair(dir + "/ro/odbc.ini",
                                dir + "/ro/odbc.ini: " + std::strerror(geteuid() == 0 ? EROFS : EACCES));
        }},
+      {"a data-source file of bytes that are no text", true,
+       [](const std::string& dir) {
+         static const char kBytes[] = "\n\t\n\x1f\x8b\b\0\xb6[\n[\x01\xff]\n";
+         std::ofstream(dir + "/odbc.ini", std::ios::binary | std::ios::trunc).write(kBytes, sizeof kBytes - 1);
+         return std::make_pair(dir + "/odbc.ini", "Unable to create datasource\n\nUnable to register data source "
+                                                  "TARNIC:SYSTEM: " + dir + "/odbc.ini is damaged: its line 3 stands "
+                                                  "before the first [section]");
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -429,9 +446,8 @@ TEST(SystemDatabaseFailure, NamesTheFileAndTheCause) {
     EXPECT_FALSE(context.Setup().OpenSystemDatabase());
     const std::string why = context.Setup().SystemDatabaseFailure();
     EXPECT_NE(why.find(reason), std::string::npos) << why;
-    // What was shown on the way, cut to a message line, keeps the cause.
-    const std::string cause = reason.substr(reason.rfind(": ") + 2);
-    for (const std::string& shown : messages.Texts()) EXPECT_NE(shown.find(cause), std::string::npos) << shown;
+    // Told once, by the start that asked.
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
   }
 }
 

@@ -24,7 +24,7 @@ TEST(DBUtil, ExceptionsAreReportedWithTheirOwnTextAfterTheStringsText) {
   ShowExceptionMessage(platform::CDBException(-1, std::string(150, 'x')));
   ShowCOExceptionMessage(COException(IDS_OPEN_TASK_FAILED));
   EXPECT_EQ(sink.Texts(), std::vector<std::string>({"Database error\n\n[SQLite]no such table: Meas (1)",
-                                                    std::string(99, 'x'), "Unable to open measurement task"}));
+                                                    std::string(150, 'x'), "Unable to open measurement task"}));
 }
 
 TEST(DBUtil, AFailedOpenShowsItsReasonWholeHoweverLongThePath) {
@@ -42,11 +42,8 @@ TEST(DBUtil, AFailedOpenShowsItsReasonWholeHoweverLongThePath) {
   } catch (const platform::CDBException& e) {
     ReportException(IDS_DB_ERROR, e);
   }
-  ASSERT_EQ(sink.Texts().size(), 1u);
-  const std::string shown = sink.Texts()[0];
-  EXPECT_EQ(shown.rfind("Database error\n\nUnable to open data source TARNIC:NOTATASK (", 0), 0u) << shown;
-  EXPECT_NE(shown.find("...OTATASK.db): [SQLite]file is not a database (26)"), std::string::npos) << shown;
-  EXPECT_LE(shown.size(), std::string("Database error\n\n").size() + 99);
+  EXPECT_EQ(sink.Texts(), std::vector<std::string>{"Database error\n\nUnable to open data source TARNIC:NOTATASK (" +
+                                                   file + "): [SQLite]file is not a database (26)"});
 }
 
 TEST(DBUtil, BitFlagsCountModulo32AndAByteHasEightOfThem) {

@@ -13,12 +13,16 @@
 #include <sstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "COSystemSetup.h"
+#include "DataContext.h"
 #include "Desktop.h"
 #include "OdbcTestSupport.h"
+#include "ProgramProfiles.h"
 
 namespace kovo::test {
 namespace {
@@ -196,6 +200,84 @@ TEST_P(ClosedWhileStarting, TheProgramEnds) {
 
 INSTANTIATE_TEST_SUITE_P(Online, ClosedWhileStarting, ::testing::ValuesIn(kClosings),
                          [](const ::testing::TestParamInfo<Closing>& info) { return std::string(info.param.what); });
+
+// --- a data-source file the installer can not read ---
+
+struct DamagedStart {
+  const char* binary;
+  bool monitor;
+  const char* caption;  // of its message boxes
+  const char* failed;   // the start's own words, before the reason
+};
+
+void PrintTo(const DamagedStart& d, std::ostream* out) { *out << d.binary; }
+
+const char* const kRegistrationFailed = "Unable to open system database\n\nUnable to create datasource\n\n";
+
+const DamagedStart kDamagedStarts[] = {
+    {"kovo-online", true, "Online", kRegistrationFailed},
+    {"kovo-calibration", true, "Calibration", kRegistrationFailed},
+    {"kovo-offline", true, "Offline", kRegistrationFailed},
+    {"kovo-presentation", false, "Presentation", kRegistrationFailed},
+    {"kovo-ostrel", false, "Database Administration",
+     "The system database can not be opened!\n\nError handling datasource\n\n"},
+};
+
+class DamagedDataSourceFile : public ::testing::TestWithParam<DamagedStart> {};
+
+// Bytes of no text where the data-source file was, at a later start: one
+// message, whole, says which file and why, and the program ends.
+TEST_P(DamagedDataSourceFile, OneWholeMessageNamesTheFileAndTheProgramEnds) {
+  const DamagedStart& d = GetParam();
+  ProgramRun run(d.binary, d.monitor);
+  std::string why;
+  ASSERT_TRUE(run.Ready(&why)) << why;
+  setenv("KOVO_PROGRAM_FOLDER", run.Folder().c_str(), 1);
+  {
+    DataContext installed(kovo::test::ProfileOf("Online"));
+    ASSERT_TRUE(installed.Setup().OpenSystemDatabase());
+  }
+  unsetenv("KOVO_PROGRAM_FOLDER");
+  const std::string ini = run.Folder() + "/odbc.ini";
+  {
+    static const char kBytes[] = "\x7f" "ELF\x02\x01\x01\0\0\0\n\x93[\xff;\x02\n";
+    std::ofstream(ini, std::ios::binary | std::ios::trunc).write(kBytes, sizeof kBytes - 1);
+  }
+
+  VirtualDesktop& desktop = run.Desktop();
+  Child& program = run.Start({});
+  const std::string box = desktop.WaitForWindow(Exactly(d.caption));
+  ASSERT_FALSE(box.empty()) << "no message box \"" << d.caption << "\"\n" << run.Output();
+  std::optional<MessageText> read;
+  Eventually([&] { return read.has_value(); },
+             [&] {
+               desktop.Keys(box, "ctrl+c");
+               read = ParseMessageCopy(desktop.Clipboard());
+             },
+             VirtualDesktop::kPatience, std::chrono::milliseconds(500));
+  ASSERT_TRUE(read.has_value()) << "the message box gave no text";
+  EXPECT_EQ(read->text, std::string(d.failed) + "Unable to register data source TARNIC:SYSTEM: " + ini +
+                            " is damaged: its line 1 stands before the first [section]");
+  EXPECT_TRUE(desktop.WaitUntilGone(Exactly(d.caption), [&] { desktop.Keys(box, "Return"); }));
+
+  // No second box until the program has ended.
+  bool again = false;
+  EXPECT_TRUE(Eventually([&] { return program.Wait(std::chrono::milliseconds(0)).has_value(); },
+                         [&] {
+                           const auto boxes = desktop.Windows(Exactly(d.caption));
+                           if (boxes.empty()) return;
+                           again = true;
+                           desktop.Keys(boxes.front(), "Return");
+                         },
+                         VirtualDesktop::kPatience, std::chrono::milliseconds(200)))
+      << "the program did not end\n" << run.Output();
+  EXPECT_FALSE(again) << "a second message box came";
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, DamagedDataSourceFile, ::testing::ValuesIn(kDamagedStarts),
+                         [](const ::testing::TestParamInfo<DamagedStart>& info) {
+                           return std::string(info.param.binary).substr(5);
+                         });
 
 }  // namespace
 }  // namespace kovo::test

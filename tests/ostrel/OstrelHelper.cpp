@@ -8,7 +8,12 @@
 //                                description as the program does, saying each
 //                                step it reaches ("journal", "made",
 //                                "volume 2", ..., "restored", "switched",
-//                                "settled"), and waits at STOP to be killed.
+//                                "settled"), and waits at STOP to be killed;
+//   delete DESCRIPTION [STOP]    deletes the measurement tasks of that
+//                                description as the program does; with a
+//                                STOP, saying the steps of each ("journal",
+//                                "switched", "settled") and waiting there the
+//                                same way.
 // Messages the program would show are written out ("message: ...").
 #include <unistd.h>
 
@@ -20,12 +25,15 @@
 #include "DBDoc.h"
 #include "COSystemSetup.h"
 #include "DataContext.h"
+#include "DBFiles.h"
 #include "DataSources.h"
+#include "OstrelStrings.h"
 #include "SpaceControl.h"
 #include "TaskRestore.h"
 #include "core/App.h"
 #include "core/StringTable.h"
 #include "core/MessageSink.h"
+#include "db/FileClaim.h"
 
 namespace {
 
@@ -81,6 +89,18 @@ int Restore(const std::string& backup, const std::string& description) {
   return restore.Run(file, description, header.serial) ? 0 : 6;
 }
 
+int Delete(const std::string& description) {
+  ostrel::DataSources sources;
+  if (!sources.OpenSystem()) return 3;
+  if (g_stop.empty()) return sources.DeleteTask(description, dbfiles::kMeasTask) ? 0 : 6;
+  bool deleted = true;
+  for (const std::string& name : sources.TaskNames(description, dbfiles::kMeasTask)) {
+    auto claim = sources.ClaimTask(name, description, IDS_DELETE_IN_USE);
+    deleted = claim && ToldRestore(sources, dbfiles::kMeasTask).Delete(std::move(claim), name) && deleted;
+  }
+  return deleted ? 0 : 6;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -94,6 +114,10 @@ int main(int argc, char** argv) {
     const bool opened = context.Setup().OpenSystemDatabase() && CDBDoc::OpenTask(context, argv[2], argv[3]);
     Say(opened ? "opened" : "refused");
     for (;;) ::pause();
+  }
+  if (mode == "delete") {
+    if (argc >= 4) g_stop = argv[3];
+    return Delete(argv[2]);
   }
   if (mode == "restore" && argc >= 4) {
     if (argc >= 5) g_stop = argv[4];

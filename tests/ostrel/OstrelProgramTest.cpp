@@ -597,6 +597,7 @@ TEST_F(OstrelProgramTest, ABackupOfATaskWhoseFileIsNoTaskDatabaseSaysSoAndLeaves
        "not a task database: it has no table [Sequence]"},
       {"no database", [&] { MakeForeignFile(file, ForeignFile::kText); },
        "no database that can be read: [SQLite]file is not a database (26)"},
+      {"an empty file", [&] { std::ofstream(file, std::ios::trunc).flush(); }, "the file holds no tables"},
   };
   {
     platform::CDatabase db;
@@ -613,7 +614,7 @@ TEST_F(OstrelProgramTest, ABackupOfATaskWhoseFileIsNoTaskDatabaseSaysSoAndLeaves
     Click(&m_main, ostrel::COstrelsDlg::kBackup);
     EXPECT_TRUE(script.Done());
     EXPECT_EQ(m_messages.Texts(),
-              std::vector<std::string>{"The task Address book is not backed up: its file " + file + " is " + c.wrong + "."});
+              std::vector<std::string>{"The task Address book is not backed up: " + file + ": " + c.wrong + "."});
     EXPECT_TRUE(FileState(file) == before) << "the file changed";
     EXPECT_TRUE(FilesIn(disk.Path()).empty());
   }
@@ -685,6 +686,23 @@ TEST_F(OstrelProgramTest, ADatabaseErrorInACommandIsShownWithItsMessageAndThePro
   EXPECT_EQ(texts[0].rfind("The database reported an error:\n", 0), 0u) << texts[0];
   EXPECT_EQ(texts[1], "The backup of Hall has finished:\n" + disk.File("Hall.MEA"));
   EXPECT_TRUE(IsWhole(disk.File("Hall.MEA")));
+}
+
+// Told once, whole: what failed, the data-source file and why.
+TEST_F(OstrelProgramTest, ADataSourceThatCannotBeRegisteredIsToldOnceWithTheFileAndTheCause) {
+  TempDir disk;
+  m_chooser.AnswerAlways(disk.Path());
+  const std::string name = MakeTask("Hall", 3);
+  const std::string ini = m_install.odbc.IniFile();
+  WriteFile(ini, "\x7f" "ELF\n" + ReadAll(ini));
+  DialogScript script;
+  script.Then(ostrel::BackupDialog::IDD, ChooseTask("Hall"));
+  Click(&m_main, ostrel::COstrelsDlg::kBackup);
+  EXPECT_TRUE(script.Done());
+  EXPECT_EQ(m_messages.Texts(), std::vector<std::string>{"Error handling datasource\n\nUnable to register data source "
+                                                         "TARNIC:" + name + ": " + ini +
+                                                         " is damaged: its line 1 stands before the first [section]"});
+  EXPECT_TRUE(FilesIn(disk.Path()).empty());
 }
 
 TEST_F(OstrelProgramTest, TheMainWindowIsWideEnoughForItsWholeTitle) {
@@ -837,37 +855,16 @@ TEST_F(OstrelProgramTest, ATaskAnotherProcessHasOpenIsNeitherDeletedNorRestoredO
   EXPECT_FALSE(fs::exists(platform::db::FileClaim::LockFile(m_sources.DataFile(name))));
 }
 
-// A restore over "Victim" (or of a new "Victim") in a process of its own,
-// killed on its way.
-class OstrelKilledRestoreTest : public OstrelProgramTest {
+// A change to the tasks called "Victim" in a process of its own, killed on
+// its way, and the next start.
+class OstrelKilledTest : public OstrelProgramTest {
  protected:
   static constexpr int kOldRows = 7;
-  static constexpr int kNewRows = 20000;
-
-  void SetUp() override {
-    OstrelProgramTest::SetUp();
-    m_chooser.AnswerAlways(m_disk.Path());
-    // Three volumes or more, so that a kill can land between two of them.
-    m_free.Set(700000);
-    const std::string source = MakeTask("Source", kNewRows);
-    SpaceControl::Global().Reset();  // as the backup command does
-    ASSERT_TRUE(m_main.TaskBackup("Source", source, dbfiles::kMeasTask, "4711")) << m_messages.Texts().front();
-    ASSERT_TRUE(fs::exists(m_disk.File("Source.002")) && fs::exists(m_disk.File("Source.003")));
-    m_messages.Answer(platform::IDYES);
-    ASSERT_TRUE(m_sources.DeleteTask("Source", dbfiles::kMeasTask));
-    m_messages.Clear();
-  }
 
   // A fresh start: "Victim" with a few rows, or none.
   void Start(bool withVictim) {
     ASSERT_TRUE(m_sources.DeleteTask("Victim", dbfiles::kMeasTask));
     if (withVictim) MakeTask("Victim", kOldRows);
-  }
-
-  std::unique_ptr<Helper> Restore(const std::string& stop = std::string()) {
-    std::vector<std::string> args{"restore", m_disk.File("Source.MEA"), "Victim"};
-    if (!stop.empty()) args.push_back(stop);
-    return std::make_unique<Helper>(args);
   }
 
   // What a program sees, read with SQLite: the tasks the list calls
@@ -878,6 +875,7 @@ class OstrelKilledRestoreTest : public OstrelProgramTest {
     if (names.empty()) return "none";
     if (names.size() > 1) return std::to_string(names.size()) + " tasks";
     const std::string file = m_sources.DataFile(names[0]);
+    if (!fs::exists(file)) return names[0] + " listed without its file";
     const std::vector<std::string> check = Look(file, "PRAGMA integrity_check");
     if (check != std::vector<std::string>{"ok"}) return names[0] + " unsound: " + check.front();
     const std::vector<std::string> rows = Look(file, "SELECT count(*) FROM [Meas]");
@@ -914,6 +912,72 @@ class OstrelKilledRestoreTest : public OstrelProgramTest {
     ostrel::TaskRestore::SettleInterrupted(sources);
   }
 
+  // The change killed where it says stop: a program sees what is expected,
+  // then and after the next start, and nothing else is left.
+  void KillAt(Helper& change, const std::string& stop, const std::string& expected) {
+    ASSERT_TRUE(change.WaitFor(stop)) << change.Said();
+    change.Kill();
+    EXPECT_EQ(Victims(), expected) << change.Said();
+    NextStart();
+    EXPECT_EQ(Victims(), expected);
+    ExpectNothingElse();
+  }
+
+  // The change run whole over "Victim" with a few rows ("before"), which
+  // leaves "after"; then killed as often at moments the clock chooses over
+  // that time: a program sees one or the other, the next start keeps what
+  // it saw, and nothing else is left.
+  void KillAtMoments(const std::function<std::unique_ptr<Helper>()>& change, const std::string& before,
+                     const std::string& after, int times) {
+    Start(true);
+    const auto begin = std::chrono::steady_clock::now();
+    auto whole = change();
+    ASSERT_EQ(whole->Wait(), 0) << whole->Said();
+    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begin);
+    ASSERT_EQ(Victims(), after);
+    std::mt19937 random(std::random_device{}());
+    std::uniform_int_distribution<int64_t> moment(0, took.count());
+    for (int i = 0; i < times; ++i) {
+      Start(true);
+      const auto at = std::chrono::microseconds(moment(random));
+      SCOPED_TRACE("killed after " + std::to_string(at.count()) + " us");
+      auto killed = change();
+      std::this_thread::sleep_for(at);
+      killed->Kill();
+      const std::string seen = Victims();
+      EXPECT_TRUE(seen == before || seen == after) << seen;
+      NextStart();
+      EXPECT_EQ(Victims(), seen);
+      ExpectNothingElse();
+    }
+  }
+};
+
+// A restore over "Victim" (or of a new "Victim").
+class OstrelKilledRestoreTest : public OstrelKilledTest {
+ protected:
+  static constexpr int kNewRows = 20000;
+
+  void SetUp() override {
+    OstrelKilledTest::SetUp();
+    m_chooser.AnswerAlways(m_disk.Path());
+    // Three volumes or more, so that a kill can land between two of them.
+    m_free.Set(700000);
+    const std::string source = MakeTask("Source", kNewRows);
+    SpaceControl::Global().Reset();  // as the backup command does
+    ASSERT_TRUE(m_main.TaskBackup("Source", source, dbfiles::kMeasTask, "4711")) << m_messages.Texts().front();
+    ASSERT_TRUE(fs::exists(m_disk.File("Source.002")) && fs::exists(m_disk.File("Source.003")));
+    m_messages.Answer(platform::IDYES);
+    ASSERT_TRUE(m_sources.DeleteTask("Source", dbfiles::kMeasTask));
+    m_messages.Clear();
+  }
+
+  std::unique_ptr<Helper> Restore(const std::string& stop = std::string()) {
+    std::vector<std::string> args{"restore", m_disk.File("Source.MEA"), "Victim"};
+    if (!stop.empty()) args.push_back(stop);
+    return std::make_unique<Helper>(args);
+  }
+
   TempDir m_disk;
 };
 
@@ -933,36 +997,34 @@ TEST_F(OstrelKilledRestoreTest, KilledAtAnyStepItLeavesTheOldTaskOrTheNewOneAndT
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.stop) + (c.replacing ? ", replacing" : ", new"));
     Start(c.replacing);
-    auto restore = Restore(c.stop);
-    ASSERT_TRUE(restore->WaitFor(c.stop)) << restore->Said();
-    restore->Kill();
-    const std::string expected = c.switched ? newTask : c.replacing ? oldTask : "none";
-    EXPECT_EQ(Victims(), expected) << restore->Said();
-    NextStart();
-    EXPECT_EQ(Victims(), expected);
-    ExpectNothingElse();
+    KillAt(*Restore(c.stop), c.stop, c.switched ? newTask : c.replacing ? oldTask : "none");
   }
 
   // And killed at moments the clock chooses, over a whole restore's time.
-  Start(true);
-  const auto begin = std::chrono::steady_clock::now();
-  auto whole = Restore();
-  ASSERT_EQ(whole->Wait(), 0) << whole->Said();
-  const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begin);
-  ASSERT_EQ(Victims(), newTask);
-  std::mt19937 random(std::random_device{}());
-  std::uniform_int_distribution<int64_t> moment(0, took.count());
-  for (int i = 0; i < 8; ++i) {
+  KillAtMoments([this] { return Restore(); }, oldTask, newTask, 8);
+}
+
+// A delete of "Victim" killed on its way: the task is listed and whole, or
+// gone with its file and its data source, never listed without them; the
+// next start clears what is left.
+TEST_F(OstrelKilledTest, ADeleteKilledAtAnyStepLeavesTheTaskWholeOrGoneAndTheNextStartClearsTheRest) {
+  const std::string whole = std::to_string(kOldRows) + " rows";
+  auto remove = [](const std::string& stop) {
+    std::vector<std::string> args{"delete", "Victim"};
+    if (!stop.empty()) args.push_back(stop);
+    return std::make_unique<Helper>(args);
+  };
+  struct Case {
+    const char* stop;
+    std::string seen;  // by a program, then after the next start
+  };
+  const Case cases[] = {{"journal", whole}, {"switched", "none"}, {"settled", "none"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stop);
     Start(true);
-    const auto at = std::chrono::microseconds(moment(random));
-    SCOPED_TRACE("killed after " + std::to_string(at.count()) + " us");
-    auto restore = Restore();
-    std::this_thread::sleep_for(at);
-    restore->Kill();
-    const std::string seen = Victims();
-    EXPECT_TRUE(seen == oldTask || seen == newTask) << seen;
-    NextStart();
-    EXPECT_EQ(Victims(), seen);
-    ExpectNothingElse();
+    KillAt(*remove(c.stop), c.stop, c.seen);
   }
+
+  // And killed at moments the clock chooses, over a whole delete's time.
+  KillAtMoments([&] { return remove(""); }, whole, "none", 12);
 }

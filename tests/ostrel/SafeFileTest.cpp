@@ -211,18 +211,13 @@ TEST_F(SafeFileTest, TheFirstDiskPromptAndAnExistingFile) {
   EXPECT_EQ(ReadAll(m_a.File("TASK.MEA")), Lines(0, 1));
 }
 
-TEST_F(SafeFileTest, FileErrorsAreShownInAtMost99Characters) {
+TEST_F(SafeFileTest, FileErrorsAreShownWholeHoweverLongThePath) {
   SafeFile file(m_space);
   std::string missing = m_a.File(std::string(120, 'n') + ".MEA");
   EXPECT_FALSE(file.OpenRead(missing));
   auto texts = m_messages.Texts();
   ASSERT_EQ(texts.size(), 1u);
-  EXPECT_EQ(texts[0].size(), 99u);
-  // The path gives way: the reason is read whole, and so is the file's name
-  // as far as its end.
-  EXPECT_EQ(texts[0].rfind("The file " + m_a.Path().substr(0, 5), 0), 0u) << texts[0];
-  EXPECT_NE(texts[0].find("..."), std::string::npos) << texts[0];
-  EXPECT_NE(texts[0].find("nnnnn.MEA could not be opened:\nNo such file or directory"), std::string::npos) << texts[0];
+  EXPECT_EQ(texts[0], "The file " + missing + " could not be opened:\nNo such file or directory");
   EXPECT_EQ(file.GetLastError(), texts[0]);
   std::string line;
   EXPECT_FALSE(file.ReadLine(&line));
