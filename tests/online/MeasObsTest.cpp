@@ -451,14 +451,15 @@ TEST_F(MeasObsTest, AStartIntoATaskAnotherProgramMeasuresIntoIsRefusedAndARunHol
       {"another program measures into it",
        [&] { return std::make_unique<ClaimElsewhere>(file, FileClaim::Kind::Run); },
        "Another program is measuring into the task Twice.\nThe task can be shown here, but nothing can be "
-       "measured or uploaded into it until that program stops."},
+       "measured or uploaded into it, nor its settings changed, until that program stops."},
       {"its run claim cannot be taken",
        [&] {
          std::filesystem::create_directories(lock);
          return std::unique_ptr<ClaimElsewhere>();
        },
-       "Unable to claim the task Twice for a measurement or an upload.\n\nUnable to claim " + file + ": " + lock +
-           ": Is a directory"},
+       "Unable to claim the task Twice for a measurement, an upload or a change of its settings.\n\nUnable to "
+       "claim " +
+           file + ": " + lock + ": Is a directory"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -531,7 +532,7 @@ TEST_F(MeasObsTest, AStartAfterAnotherProgramMeasuredIntoTheTaskAsksForItAgainAn
               std::vector<std::string>{std::string("Another program has measured into the task ") +
                                        (ended ? "Ended" : "Killed") +
                                        " since it was opened here.\nPlease open the task again to measure or upload "
-                                       "into it."});
+                                       "into it or to change its settings."});
     EXPECT_EQ(kovo::test::TaskRows(file), before);
 
     ASSERT_TRUE(CDBDoc::OpenTask(*context, name, ended ? "Ended" : "Killed"));
