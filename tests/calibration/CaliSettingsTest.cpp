@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <filesystem>
 #include <QLineEdit>
 
 #include "COCaliMeasObs.h"
@@ -466,17 +467,19 @@ TEST_F(CaliSettingsTest, OkIsRefusedWhileAnotherProgramMeasuresIntoTheTaskAndKee
     sheet.show();
     ASSERT_TRUE(sheet.SetActivePage(2));
     sheet.SamplingPage().SetDlgItemText(COSamplingPage::kChamber, "30");
-    {
-      ClaimElsewhere other(file, platform::db::FileClaim::Kind::Run);
-      ASSERT_TRUE(other.Held()) << other.Why();
-      messages.Clear();
-      sheet.accept();
-      EXPECT_EQ(Shown(), Texts{"Another program is measuring into the task Calibration.\nThe task can be shown "
-                               "here, but nothing can be measured or uploaded into it, nor its settings changed, "
-                               "until that program stops."});
-      EXPECT_TRUE(sheet.isVisible());
-      EXPECT_EQ(edited->ChamberTime, 10);
-      EXPECT_EQ(TaskRows(file), before);
+    for (const auto& c : RunClaimRefusals(file, "Calibration")) {
+      SCOPED_TRACE(c.what);
+      {
+        const auto holder = c.hold();
+        ASSERT_TRUE(!holder || holder->Held()) << holder->Why();
+        messages.Clear();
+        sheet.accept();
+        EXPECT_EQ(Shown(), Texts{c.shown});
+        EXPECT_TRUE(sheet.isVisible());
+        EXPECT_EQ(edited->ChamberTime, 10);
+        EXPECT_EQ(TaskRows(file), before);
+      }
+      std::filesystem::remove_all(platform::db::FileClaim::RunLockFile(file));
     }
     messages.Clear();
     sheet.accept();

@@ -4,7 +4,6 @@
 
 #include <QTabWidget>
 #include <filesystem>
-#include <functional>
 
 #include "COGenSub.h"
 #include "CORecBankSet.h"
@@ -281,41 +280,18 @@ TEST_F(SettingsTest, AFailedSaveIsShownAndLeavesTheSequenceAsTheTaskHasIt) {
 // over these, or check alarms other than those stored: OK is refused,
 // naming the task, and the sheet keeps the edit until the task is free.
 TEST_F(SettingsTest, OkIsRefusedWhileAnotherProgramMeasuresIntoTheTaskAndKeepsTheEdit) {
-  using platform::db::FileClaim;
   const std::string file = setup->DataFile(setup->GetDatabaseName());
-  const std::string lock = FileClaim::RunLockFile(file);
-  const struct {
-    const char* what;
-    std::function<std::unique_ptr<ClaimElsewhere>()> hold;
-    std::string shown;
-  } cases[] = {
-      {"another program measures into it", [&] { return std::make_unique<ClaimElsewhere>(file, FileClaim::Kind::Run); },
-       "Another program is measuring into the task Settings.\nThe task can be shown here, but nothing can be "
-       "measured or uploaded into it, nor its settings changed, until that program stops."},
-      {"its run claim cannot be taken",
-       [&] {
-         std::filesystem::remove(lock);
-         std::filesystem::create_directories(lock);
-         return std::unique_ptr<ClaimElsewhere>();
-       },
-       "Unable to claim the task Settings for a measurement, an upload or a change of its settings.\n\nUnable to "
-       "claim " +
-           file + ": " + lock + ": Is a directory"},
-  };
-  for (const auto& c : cases) {
+  const std::string before = TaskRows(file);
+  auto sheet = Open();
+  sheet->SamplingPage().SetDlgItemText(P::kInterval, "42");
+  ASSERT_TRUE(sheet->SetActivePage(2));
+  sheet->AlarmPage()->SetDlgItemText(COAlarmPage::kAverage, "10");
+  sheet->AlarmPage()->OnAddNew();
+  for (const auto& c : RunClaimRefusals(file, "Settings")) {
     SCOPED_TRACE(c.what);
-    const std::string before = TaskRows(file);
-    auto sheet = Open();
-    ASSERT_TRUE(sheet->SetActivePage(0));  // the last case closed it on its alarms
-    sheet->SamplingPage().SetDlgItemText(P::kInterval, "42");
-    ASSERT_TRUE(sheet->SetActivePage(2));
-    sheet->AlarmPage()->SetDlgItemText(COAlarmPage::kAverage, "10");
-    sheet->AlarmPage()->OnAddNew();
     {
-      auto holder = c.hold();
-      if (holder) {
-        ASSERT_TRUE(holder->Held()) << holder->Why();
-      }
+      const auto holder = c.hold();
+      ASSERT_TRUE(!holder || holder->Held()) << holder->Why();
       messages.Clear();
       sheet->accept();
       EXPECT_EQ(messages.Texts(), Texts{c.shown});
@@ -324,19 +300,16 @@ TEST_F(SettingsTest, OkIsRefusedWhileAnotherProgramMeasuresIntoTheTaskAndKeepsTh
       EXPECT_EQ(sequence.GetAlarmCount(), 0);
       EXPECT_EQ(TaskRows(file), before);
     }
-    std::filesystem::remove_all(lock);
-    // Free again, the same OK stores the edit.
-    messages.Clear();
-    sheet->accept();
-    EXPECT_EQ(messages.Texts(), Texts{});
-    EXPECT_FALSE(sheet->isVisible());
-    auto stored = Stored();
-    EXPECT_EQ(stored->GetSampleInterval(), 42);
-    EXPECT_EQ(stored->GetAlarmCount(), 1);
-    sequence.SetSampleInterval(5);
-    sequence.GetAlarms().clear();
-    ASSERT_TRUE(sequence.Save());
+    std::filesystem::remove_all(platform::db::FileClaim::RunLockFile(file));
   }
+  // Free again, the same OK stores the edit.
+  messages.Clear();
+  sheet->accept();
+  EXPECT_EQ(messages.Texts(), Texts{});
+  EXPECT_FALSE(sheet->isVisible());
+  auto stored = Stored();
+  EXPECT_EQ(stored->GetSampleInterval(), 42);
+  EXPECT_EQ(stored->GetAlarmCount(), 1);
 }
 
 // A run of another program's since the task was opened here left a newer
