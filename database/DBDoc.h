@@ -109,15 +109,15 @@ class CDBDoc : public CDocument {
   // as it is: nothing is written.
   static bool CloseInterruptedSequence(DataContext& context);
   static bool CloseInterruptedSequence(DataContext& context, const TaskSequence& sequence);
+  // The held row of a program that writes into the task as it is now,
+  // whoever measured into it before.
+  static constexpr int kAnyRow = -1;
   // The run claim on the open task for a measurement, a calibration run or
   // an upload, held until its last rows are written. Null, the person told
   // why naming the task, while another program measures into the task,
   // when one has measured into it since this program loaded its sequence
   // (heldRow, the number of that [Sequence] row: the program would write
   // over the other's rows), or when the claim cannot be taken.
-  // kAnyRow: the program writes into the task as it is now, whoever
-  // measured into it before.
-  static constexpr int kAnyRow = -1;
   static std::unique_ptr<platform::db::FileClaim> ClaimRun(DataContext& context, int heldRow);
   // A write into the open task's rows outside a run (the settings of its
   // sequence): under the run claim, taken for the write only and refused

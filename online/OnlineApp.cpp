@@ -37,7 +37,8 @@ COnlineApp::COnlineApp(std::vector<std::string> args)
                        ID_SCALE_LEFT_MINMAX, ID_SCALE_RIGHT_ZERO, ID_SCALE_RIGHT_MINMAX},
                       std::move(args)) {
   m_generator.callOnTimeout([this] {
-    // A run of this program's that ended meanwhile took its claim along.
+    // Beside a run of this program's it needs no claim of its own; once
+    // that run has ended it takes one, or stops.
     if (!HoldDebugRun()) {
       EndDebugRun();
       return;
