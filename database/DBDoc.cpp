@@ -138,6 +138,7 @@ std::unique_ptr<platform::db::FileClaim> CDBDoc::ClaimRun(DataContext& context, 
                       why);
     return nullptr;
   }
+  if (heldRow == kAnyRow) return claim;
   // Nobody measures now: a newer row, or a run without a stop, is another
   // program's since this one loaded the task.
   bool movedOn = false;
@@ -158,6 +159,14 @@ std::unique_ptr<platform::db::FileClaim> CDBDoc::ClaimRun(DataContext& context, 
     return nullptr;
   }
   return claim;
+}
+
+bool CDBDoc::WriteIntoTask(DataContext& context, int heldRow, const std::function<bool()>& write) {
+  // A run holds the claim from its start until it is idle again; another
+  // take of it in this process would be refused as another program's.
+  if (context.MeasurementState() != MeasState::idle) return write();
+  const auto claim = ClaimRun(context, heldRow);
+  return claim && write();
 }
 
 void CDBDoc::ReleaseTask(DataContext& context) { ReleaseTask(context, TaskSequence::Measurement(context)); }

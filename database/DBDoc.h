@@ -109,6 +109,9 @@ class CDBDoc : public CDocument {
   // as it is: nothing is written.
   static bool CloseInterruptedSequence(DataContext& context);
   static bool CloseInterruptedSequence(DataContext& context, const TaskSequence& sequence);
+  // The held row of a program that writes into the task as it is now,
+  // whoever measured into it before.
+  static constexpr int kAnyRow = -1;
   // The run claim on the open task for a measurement, a calibration run or
   // an upload, held until its last rows are written. Null, the person told
   // why naming the task, while another program measures into the task,
@@ -116,6 +119,12 @@ class CDBDoc : public CDocument {
   // (heldRow, the number of that [Sequence] row: the program would write
   // over the other's rows), or when the claim cannot be taken.
   static std::unique_ptr<platform::db::FileClaim> ClaimRun(DataContext& context, int heldRow);
+  // A write into the open task's rows outside a run (the settings of its
+  // sequence): under the run claim, taken for the write only and refused
+  // as ClaimRun refuses, or under this program's own run's claim while it
+  // runs. False, the task untouched, where it is refused; else what write
+  // gives.
+  static bool WriteIntoTask(DataContext& context, int heldRow, const std::function<bool()>& write);
   // A new task database for the description, the monitor's serial in its
   // sequence, marked open. A failure shows the message with the database's
   // reason and leaves no task open.

@@ -27,6 +27,7 @@
 #include "core/Shell.h"
 #include "core/StringTable.h"
 #include "core/Text.h"
+#include "db/FileClaim.h"
 
 
 COnlineApp::COnlineApp(std::vector<std::string> args)
@@ -36,12 +37,18 @@ COnlineApp::COnlineApp(std::vector<std::string> args)
                        ID_SCALE_LEFT_MINMAX, ID_SCALE_RIGHT_ZERO, ID_SCALE_RIGHT_MINMAX},
                       std::move(args)) {
   m_generator.callOnTimeout([this] {
+    // Beside a run of this program's it needs no claim of its own; once
+    // that run has ended it takes one, or stops.
+    if (!HoldDebugRun()) {
+      EndDebugRun();
+      return;
+    }
     COMeas meas;
     meas.SetTime(platform::CTime::GetCurrentTime());
     std::uniform_int_distribution<int> draw(0, 32767);
     for (int channel = 0; channel < 6; ++channel) meas.SetValue(channel, draw(m_random) * 0.0006103702f);
     m_context->GenSub().NotifyMeas(eNewMeas, meas);
-    if (--m_generatorLeft <= 0) m_generator.stop();
+    if (--m_generatorLeft <= 0) EndDebugRun();
   });
 }
 
@@ -131,10 +138,13 @@ void COnlineApp::MakeCommands() {
                 [this] { RunTestGenerator(ID_TEST_GENERATOR_2500, 2500); }, taskOpen});
   f.AddCommand({ID_TEST_GENERATOR_500, "Test Generator (500)", {},
                 [this] { RunTestGenerator(ID_TEST_GENERATOR_500, 500); }, taskOpen});
-  f.AddCommand({ID_NOTIFY_TASK_STARTED, "Notify Task Started", {},
-                [this] { m_context->GenSub().Notify(eTaskStarted); }, taskOpen});
-  f.AddCommand({ID_NOTIFY_TASK_STOPPED, "Notify Task Stopped", {},
-                [this] { m_context->GenSub().Notify(eTaskStopped); }, taskOpen});
+  const auto notify = [this](EUpdType kind) {
+    if (!HoldDebugRun()) return;
+    m_context->GenSub().Notify(kind);
+    if (!m_generator.isActive()) EndDebugRun();
+  };
+  f.AddCommand({ID_NOTIFY_TASK_STARTED, "Notify Task Started", {}, [notify] { notify(eTaskStarted); }, taskOpen});
+  f.AddCommand({ID_NOTIFY_TASK_STOPPED, "Notify Task Stopped", {}, [notify] { notify(eTaskStopped); }, taskOpen});
 
   f.AddMenu("&Task", {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_CLOSE, CMainFrame::kSeparator, ID_COMMUNICATION, ID_UNITS,
                       ID_FONT, CMainFrame::kSeparator, ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW, ID_FILE_PRINT_SETUP,
@@ -160,12 +170,25 @@ void COnlineApp::MakeCommands() {
 }
 
 void COnlineApp::RunTestGenerator(unsigned command, int count) {
+  if (!HoldDebugRun()) return;
   if (std::find(m_generatorSeeded.begin(), m_generatorSeeded.end(), command) == m_generatorSeeded.end()) {
     m_generatorSeeded.push_back(command);
     m_random.seed(static_cast<unsigned>(std::time(nullptr)));
   }
   m_generatorLeft = count;
   m_generator.start(m_generatorPause);
+}
+
+bool COnlineApp::HoldDebugRun() {
+  // A run of this program's own holds the claim already.
+  if (m_debugRun || m_context->MeasurementState() != MeasState::idle) return true;
+  m_debugRun = CDBDoc::ClaimRun(*m_context, CDBDoc::kAnyRow);
+  return m_debugRun != nullptr;
+}
+
+void COnlineApp::EndDebugRun() {
+  m_generator.stop();
+  m_debugRun.reset();
 }
 
 void COnlineApp::OnStart() {
@@ -224,7 +247,7 @@ void COnlineApp::OnPrintMonitorData() {
 
 bool COnlineApp::CloseTask() {
   const bool closed = CMeasProgramApp::CloseTask();
-  if (!TaskOpen()) m_generator.stop();
+  if (!TaskOpen()) EndDebugRun();
   return closed;
 }
 

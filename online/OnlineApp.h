@@ -20,6 +20,10 @@
 #include "PCBeep.h"
 #include "SequenceSheet.h"
 
+namespace platform::db {
+class FileClaim;
+}
+
 class COnlineApp : public CMeasProgramApp {
  public:
   explicit COnlineApp(std::vector<std::string> args);
@@ -56,6 +60,11 @@ class COnlineApp : public CMeasProgramApp {
   // Debugging: count made-up measurements of random concentrations, one
   // each pause, as if the monitor had sent them.
   void RunTestGenerator(unsigned command, int count);
+  // The debugging commands write into the task as a run does: under its run
+  // claim, held while the generator runs. False, the person told why, while
+  // another program measures into the task.
+  bool HoldDebugRun();
+  void EndDebugRun();
 
   std::unique_ptr<COPCBeep> m_pcBeep;
   std::unique_ptr<COMonBeep> m_monBeep;
@@ -71,4 +80,5 @@ class COnlineApp : public CMeasProgramApp {
   std::chrono::milliseconds m_generatorPause{800};
   std::vector<unsigned> m_generatorSeeded;
   std::mt19937 m_random;
+  std::unique_ptr<platform::db::FileClaim> m_debugRun;
 };

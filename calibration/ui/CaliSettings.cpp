@@ -114,8 +114,10 @@ void COCaliSettings::OnOK() {
     m_sequence.CopySettings(m_edited);
     for (int f = 0; f < 5; ++f) m_sequence.SetActiveBank(f, m_edited.GetActiveBank(f));
     m_sequence.LockedFilter = m_edited.LockedFilter;
-    if (!m_sequence.Save()) {
-      // Shown by the save; the sequence keeps what the task holds.
+    // Refused while another program measures into the task: its run would
+    // write its own settings over these. The sheet stays open with the edit.
+    if (!CDBDoc::WriteIntoTask(m_context.program, m_context.sequence.NumCount, [this] { return m_sequence.Save(); })) {
+      // Shown by the claim or the save; the sequence keeps what the task holds.
       m_sequence = before;
       return;
     }

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <filesystem>
 #include <QLineEdit>
 
 #include "COCaliMeasObs.h"
+#include "ClaimElsewhere.h"
 #include "CaliFilterPage.h"
 #include "CaliSettings.h"
 #include "CaliUiFixture.h"
@@ -438,6 +440,55 @@ TEST_F(CaliSettingsTest, ADatabaseErrorWhileSavingIsShownAndChangesNothing) {
   EXPECT_TRUE(caliSequence.Save());
   EXPECT_EQ(Stored()->Name, "Later");
   EXPECT_EQ(Stored()->CaliMode, COCaliSequence::modeZero);
+}
+
+// A calibration task that another program measures into keeps its rows:
+// OK is refused, naming the task, on the running row's settings as on an
+// earlier run's (the cursor's), and the sheet keeps the edit until the task
+// is free.
+TEST_F(CaliSettingsTest, OkIsRefusedWhileAnotherProgramMeasuresIntoTheTaskAndKeepsTheEdit) {
+  const std::string file = setup->DataFile(task);
+  caliSequence.ChamberTime = 10;
+  ASSERT_TRUE(caliSequence.Save());
+  caliSequence.NewSequence();
+  ASSERT_EQ(caliSequence.NumCount, 2);
+  const auto storedRow = [this](int row) {
+    COCaliSequence stored(program, [] { return false; });
+    EXPECT_TRUE(stored.Load() && stored.LoadByNumber(row));
+    return int(stored.ChamberTime);
+  };
+  COCaliSequence earlier(program, [] { return false; });
+  ASSERT_TRUE(earlier.Load() && earlier.LoadByNumber(1));
+  for (COCaliSequence* edited : {static_cast<COCaliSequence*>(&caliSequence), &earlier}) {
+    const int row = edited->NumCount;
+    SCOPED_TRACE(row);
+    const std::string before = TaskRows(file);
+    COCaliSettings sheet(ctx, *edited, false);
+    sheet.show();
+    ASSERT_TRUE(sheet.SetActivePage(2));
+    sheet.SamplingPage().SetDlgItemText(COSamplingPage::kChamber, "30");
+    for (const auto& c : RunClaimRefusals(file, "Calibration")) {
+      SCOPED_TRACE(c.what);
+      {
+        const auto holder = c.hold();
+        ASSERT_TRUE(!holder || holder->Held()) << holder->Why();
+        messages.Clear();
+        sheet.accept();
+        EXPECT_EQ(Shown(), Texts{c.shown});
+        EXPECT_TRUE(sheet.isVisible());
+        EXPECT_EQ(edited->ChamberTime, 10);
+        EXPECT_EQ(TaskRows(file), before);
+      }
+      std::filesystem::remove_all(platform::db::FileClaim::RunLockFile(file));
+    }
+    messages.Clear();
+    sheet.accept();
+    EXPECT_EQ(Shown(), Texts{});
+    EXPECT_FALSE(sheet.isVisible());
+    EXPECT_EQ(storedRow(row), 30);
+  }
+  EXPECT_EQ(storedRow(2), 30);
+  earlier.Close();
 }
 
 TEST_F(CaliSettingsTest, DefaultsStoreAndLoadOnlyTheSettings) {

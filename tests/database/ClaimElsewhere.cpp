@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 
 namespace kovo::test {
 
@@ -84,5 +85,24 @@ void ClaimElsewhere::Kill() {
 }
 
 ClaimElsewhere::~ClaimElsewhere() { Kill(); }
+
+std::vector<RunClaimRefusal> RunClaimRefusals(const std::string& databaseFile, const std::string& task) {
+  const std::string lock = platform::db::FileClaim::RunLockFile(databaseFile);
+  return {
+      {"another program measures into it",
+       [databaseFile] { return std::make_unique<ClaimElsewhere>(databaseFile, platform::db::FileClaim::Kind::Run); },
+       "Another program is measuring into the task " + task +
+           ".\nThe task can be shown here, but nothing can be measured or uploaded into it, nor its settings "
+           "changed, until that program stops."},
+      {"its run claim cannot be taken",
+       [lock] {
+         std::filesystem::remove(lock);
+         std::filesystem::create_directories(lock);
+         return std::unique_ptr<ClaimElsewhere>();
+       },
+       "Unable to claim the task " + task + " for a measurement, an upload or a change of its settings.\n\nUnable to claim " +
+           databaseFile + ": " + lock + ": Is a directory"},
+  };
+}
 
 }  // namespace kovo::test

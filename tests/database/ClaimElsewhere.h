@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "db/FileClaim.h"
 
@@ -46,5 +49,16 @@ class ClaimElsewhere {
   bool m_held = false;
   std::string m_why;
 };
+
+// A run claim on a task's file refused as a program is refused: another
+// program holds it, or a folder stands where its lock file belongs. hold()
+// sets the case up and gives what holds the claim, if anything; shown is
+// the message naming the task.
+struct RunClaimRefusal {
+  const char* what;
+  std::function<std::unique_ptr<ClaimElsewhere>()> hold;
+  std::string shown;
+};
+std::vector<RunClaimRefusal> RunClaimRefusals(const std::string& databaseFile, const std::string& task);
 
 }  // namespace kovo::test

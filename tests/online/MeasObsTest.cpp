@@ -443,29 +443,10 @@ TEST_F(MeasObsTest, AStartIntoATaskAnotherProgramMeasuresIntoIsRefusedAndARunHol
   const std::string file = setup->DataFile(PrepareTask("Twice"));
   const std::string lock = FileClaim::RunLockFile(file);
   const std::string before = kovo::test::TaskRows(file);
-  const struct {
-    const char* what;
-    std::function<std::unique_ptr<ClaimElsewhere>()> hold;
-    std::string shown;
-  } cases[] = {
-      {"another program measures into it",
-       [&] { return std::make_unique<ClaimElsewhere>(file, FileClaim::Kind::Run); },
-       "Another program is measuring into the task Twice.\nThe task can be shown here, but nothing can be "
-       "measured or uploaded into it until that program stops."},
-      {"its run claim cannot be taken",
-       [&] {
-         std::filesystem::create_directories(lock);
-         return std::unique_ptr<ClaimElsewhere>();
-       },
-       "Unable to claim the task Twice for a measurement or an upload.\n\nUnable to claim " + file + ": " + lock +
-           ": Is a directory"},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : kovo::test::RunClaimRefusals(file, "Twice")) {
     SCOPED_TRACE(c.what);
-    auto holder = c.hold();
-    if (holder) {
-      ASSERT_TRUE(holder->Held()) << holder->Why();
-    }
+    const auto holder = c.hold();
+    ASSERT_TRUE(!holder || holder->Held()) << holder->Why();
     sim->ClearLines();
     messages.Clear();
     EXPECT_FALSE(StartNow());
@@ -531,7 +512,7 @@ TEST_F(MeasObsTest, AStartAfterAnotherProgramMeasuredIntoTheTaskAsksForItAgainAn
               std::vector<std::string>{std::string("Another program has measured into the task ") +
                                        (ended ? "Ended" : "Killed") +
                                        " since it was opened here.\nPlease open the task again to measure or upload "
-                                       "into it."});
+                                       "into it or to change its settings."});
     EXPECT_EQ(kovo::test::TaskRows(file), before);
 
     ASSERT_TRUE(CDBDoc::OpenTask(*context, name, ended ? "Ended" : "Killed"));

@@ -36,6 +36,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include "ChooseTask.h"
+#include "ClaimElsewhere.h"
 #include "ModalWatch.h"
 #include "OdbcTestSupport.h"
 #include "OnlineFixture.h"
@@ -698,6 +699,50 @@ TEST_F(OnlineAppTest, TheTestGeneratorMeasuresWithoutTheMonitorOnlyWhenStartedFo
   ASSERT_TRUE(plain->InitInstance());
   for (QAction* menu : plain->Frame()->menuBar()->actions()) EXPECT_NE(menu->text(), "&Debug");
   EXPECT_EQ(plain->ExitInstance(), 0);
+}
+
+// The debugging commands write into the task as a run does: not while
+// another program measures into it, and nobody else's run starts there
+// while the generator runs.
+TEST_F(OnlineAppTest, TheDebuggingCommandsAreRefusedWhileAnotherProgramMeasuresIntoTheTask) {
+  using platform::db::FileClaim;
+  auto app = std::make_unique<COnlineApp>(std::vector<std::string>{"/noSplash", "1"});
+  app->SetExitAction([this](int code) { exitCode = code; });
+  app->SetTestGeneratorPause(std::chrono::milliseconds(1));
+  ASSERT_TRUE(app->InitInstance());
+  CMainFrame& frame = *app->Frame();
+  ProgramContext& ctx = app->Context();
+  OpenNewTask(*app, "generated");
+  const std::string file = ctx.Setup().DataFile(ctx.Setup().GetDatabaseName());
+  const std::string before = TaskRows(file);
+  {
+    ClaimElsewhere other(file, FileClaim::Kind::Run);
+    ASSERT_TRUE(other.Held()) << other.Why();
+    for (unsigned command : {ID_NOTIFY_TASK_STARTED, ID_TEST_GENERATOR_5, ID_NOTIFY_TASK_STOPPED}) {
+      messages.Clear();
+      ASSERT_TRUE(frame.Execute(command));
+      ASSERT_EQ(messages.Texts().size(), 1u) << command;
+      EXPECT_EQ(messages.Texts()[0].rfind("Another program is measuring into the task generated.\n", 0), 0u)
+          << messages.Texts()[0];
+    }
+    EXPECT_EQ(TaskRows(file), before);
+  }
+  const auto anotherRunHeld = [&] { return ClaimElsewhere(file, FileClaim::Kind::Run).Held(); };
+  messages.Clear();
+  ASSERT_TRUE(frame.Execute(ID_NOTIFY_TASK_STARTED));
+  ASSERT_TRUE(frame.Execute(ID_TEST_GENERATOR_5));
+  EXPECT_FALSE(anotherRunHeld());
+  // The five of this generator and nothing of the refused one.
+  ASSERT_TRUE(PumpUntil([&] { return StoredMeas(ctx).size() == 5; }));
+  EXPECT_TRUE(anotherRunHeld());
+  ASSERT_TRUE(frame.Execute(ID_NOTIFY_TASK_STOPPED));
+  std::vector<int> types;
+  for (const StoredEvent& e : StoredEvents(ctx)) types.push_back(e.type);
+  EXPECT_EQ(types, (std::vector<int>{COEvent::typeTaskStarted, COEvent::typeTaskStopped}));
+  EXPECT_EQ(StoredMeas(ctx).size(), 5u);
+  EXPECT_TRUE(messages.Texts().empty());
+  ctx.Setup().SetMeasDatabaseOpen(false);
+  EXPECT_EQ(app->ExitInstance(), 0);
 }
 
 }  // namespace

@@ -102,8 +102,11 @@ void COSequenceSheet::OnOK() {
     if (page != nullptr && !page->OnKillActive()) return;
     const COSequence before(m_sequence);
     HandBack(m_sequence);
-    if (SheetContext().MeasurementState() != MeasState::active && !m_sequence.Save()) {
-      // Shown by the save; the sequence keeps what the task holds.
+    // Refused while another program measures into the task: it would write
+    // its own settings over these. The sheet stays open with the edit.
+    if (SheetContext().MeasurementState() != MeasState::active &&
+        !CDBDoc::WriteIntoTask(SheetContext(), m_sequence.GetNumCount(), [this] { return m_sequence.Save(); })) {
+      // Shown by the claim or the save; the sequence keeps what the task holds.
       m_sequence = before;
       return;
     }

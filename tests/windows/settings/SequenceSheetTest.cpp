@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QTabWidget>
+#include <filesystem>
 
 #include "COGenSub.h"
 #include "CORecBankSet.h"
@@ -14,6 +15,7 @@
 #include "MonitorAccess.h"
 #include "ModalWatch.h"
 #include "SettingsFixture.h"
+#include "ClaimElsewhere.h"
 
 namespace kovo::test {
 namespace {
@@ -274,6 +276,79 @@ TEST_F(SettingsTest, AFailedSaveIsShownAndLeavesTheSequenceAsTheTaskHasIt) {
   ASSERT_EQ(messages.Texts().size(), 1u);
   EXPECT_TRUE(sheet->isVisible());
   EXPECT_EQ(sequence.GetAlarmCount(), 0);
+}
+
+// Another program measuring into the task would write its own settings
+// over these, or check alarms other than those stored: OK is refused,
+// naming the task, and the sheet keeps the edit until the task is free.
+TEST_F(SettingsTest, OkIsRefusedWhileAnotherProgramMeasuresIntoTheTaskAndKeepsTheEdit) {
+  const std::string file = setup->DataFile(setup->GetDatabaseName());
+  const std::string before = TaskRows(file);
+  auto sheet = Open();
+  sheet->SamplingPage().SetDlgItemText(P::kInterval, "42");
+  ASSERT_TRUE(sheet->SetActivePage(2));
+  sheet->AlarmPage()->SetDlgItemText(COAlarmPage::kAverage, "10");
+  sheet->AlarmPage()->OnAddNew();
+  for (const auto& c : RunClaimRefusals(file, "Settings")) {
+    SCOPED_TRACE(c.what);
+    {
+      const auto holder = c.hold();
+      ASSERT_TRUE(!holder || holder->Held()) << holder->Why();
+      messages.Clear();
+      sheet->accept();
+      EXPECT_EQ(messages.Texts(), Texts{c.shown});
+      EXPECT_TRUE(sheet->isVisible());
+      EXPECT_EQ(sequence.GetSampleInterval(), 5);
+      EXPECT_EQ(sequence.GetAlarmCount(), 0);
+      EXPECT_EQ(TaskRows(file), before);
+    }
+    std::filesystem::remove_all(platform::db::FileClaim::RunLockFile(file));
+  }
+  // Free again, the same OK stores the edit.
+  messages.Clear();
+  sheet->accept();
+  EXPECT_EQ(messages.Texts(), Texts{});
+  EXPECT_FALSE(sheet->isVisible());
+  auto stored = Stored();
+  EXPECT_EQ(stored->GetSampleInterval(), 42);
+  EXPECT_EQ(stored->GetAlarmCount(), 1);
+}
+
+// A run of another program's since the task was opened here left a newer
+// row: these settings belong to a row that is no longer the task's own.
+TEST_F(SettingsTest, OkAfterAnotherProgramMeasuredIntoTheTaskAsksForItAgain) {
+  const std::string file = setup->DataFile(setup->GetDatabaseName());
+  {
+    COSequence other(*context);
+    ASSERT_TRUE(other.Load());
+    other.NewSequence();
+    other.Close();
+  }
+  const std::string before = TaskRows(file);
+  auto sheet = Open();
+  sheet->SamplingPage().SetDlgItemText(P::kInterval, "42");
+  sheet->accept();
+  EXPECT_EQ(messages.Texts(), Texts{"Another program has measured into the task Settings since it was opened here.\n"
+                                    "Please open the task again to measure or upload into it or to change its "
+                                    "settings."});
+  EXPECT_TRUE(sheet->isVisible());
+  EXPECT_EQ(sequence.GetSampleInterval(), 5);
+  EXPECT_EQ(TaskRows(file), before);
+}
+
+// A paused run of this program's holds the task's run claim: the sheet
+// writes under it rather than taking it again.
+TEST_F(SettingsTest, OkWhileThisProgramsRunIsPausedStoresUnderThatRunsClaim) {
+  auto run = platform::db::FileClaim::Take(setup->DataFile(setup->GetDatabaseName()),
+                                           platform::db::FileClaim::Kind::Run);
+  ASSERT_TRUE(run);
+  monitor.state = MeasState::restartStopped;
+  auto sheet = Open();
+  sheet->SamplingPage().SetDlgItemText(P::kPressure, "120");
+  sheet->accept();
+  EXPECT_EQ(messages.Texts(), Texts{});
+  EXPECT_FALSE(sheet->isVisible());
+  EXPECT_FLOAT_EQ(Stored()->GetAirPres(), 120.0f);
 }
 
 // The prototype's sampling settings.
