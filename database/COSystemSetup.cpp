@@ -62,13 +62,6 @@ platform::LOGFONT COSystemSetup::GetSmallFont() {
   return f;
 }
 
-platform::LOGFONT COSystemSetup::GetLargeFont() {
-  platform::LOGFONT f = m_font;
-  f.lfHeight *= 2;
-  f.lfWidth *= 2;
-  return f;
-}
-
 void COSystemSetup::SetComPort(unsigned char port) {
   m_comPort = port;
   if (IMeasurementLink* link = m_context.Measurement()) link->SetPort(port);

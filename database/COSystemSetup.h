@@ -36,7 +36,6 @@ class COSystemSetup {
   platform::LOGFONT GetFont() const { return m_font; }
   // Height and width two thirds of the display font's, truncated.
   platform::LOGFONT GetSmallFont();
-  platform::LOGFONT GetLargeFont();
 
   // Also hands the port to the monitor's data link.
   void SetComPort(unsigned char port);

@@ -33,9 +33,6 @@ class COMeasColumns {
   int Number(size_t i) const { return m_numbers[m_begin + i]; }
   time_t Time(size_t i) const { return m_times[m_begin + i]; }
   float Value(size_t i, int channel) const { return m_values[channel][m_begin + i]; }
-  bool IsValueValid(size_t i, int channel) const {
-    return channel >= 0 && channel < COMeas::channelCount && COMeas::IsStoredValueValid(channel, Value(i, channel));
-  }
   // The channel's column from row 0 on.
   const float* Values(int channel) const { return m_values[channel].From(m_begin); }
   const time_t* Times() const { return m_times.From(m_begin); }
@@ -45,8 +42,6 @@ class COMeasColumns {
   bool NumbersRise() const { return m_numbersRise; }
   // The same for the times (the rows are read in time order).
   bool TimesRise() const { return m_timesRise; }
-  // Whether each row's number is one more than the one before it.
-  bool NumbersConsecutive() const { return m_numbersConsecutive; }
   // Whether the rows' numbers are their places among the task's rows in
   // time order, counted from 1, as the suite numbers them: an interval by
   // number then finds its rows by their numbers. Told by the read.
@@ -70,11 +65,6 @@ class COMeasColumns {
   const std::string& EventText(size_t e) const { return m_texts[EventTextId(e)]; }
   // Events with one id have one text.
   uint32_t EventTextId(size_t e) const { return m_events[m_eventBegin + e].text; }
-  bool HasEvents(size_t i) const {
-    size_t first, count;
-    EventRange(i, &first, &count);
-    return count != 0;
-  }
 
   // The sum and count of each channel's valid stored values over every row.
   // They are summed a block of measurement numbers at a time (kMeanBlock

@@ -260,8 +260,6 @@ MeasValue GetConvertedValue(DataContext& context, const COMeas& meas, int channe
 class COValueConverter {
  public:
   COValueConverter(DataContext& context, int channel, int unit);
-  // Converts nothing.
-  COValueConverter() : m_channel(-1), m_unit(0) {}
   MeasValue Convert(const COMeas& meas) const { return ConvertValue(meas.GetValue(m_channel)); }
   // The stored value v of the channel.
   MeasValue ConvertValue(float v) const;

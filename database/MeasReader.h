@@ -107,7 +107,6 @@ class COMeasBuffer {
   // index-th of them.
   int GetCount() const { return static_cast<int>(m_rows.Size()); }
   void MoveToIndex(int index);
-  int GetIndex() const { return m_passIndex; }
   const COMeasColumns& Rows() const { return m_rows; }
   // The rows' values converted by each of by, kept while the same
   // converters ask: a follow converts only the rows it added.

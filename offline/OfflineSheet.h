@@ -37,8 +37,6 @@ class COOfflineSheet : public COSequenceSheet {
   // "Units...": the active page's values into the sequence, the units
   // dialog, the page shown again in the units chosen.
   void OnUnits();
-  // The page the next sheet of the run opens on.
-  static int RememberedPage() { return s_activePage; }
 
  protected:
   bool OnInitDialog() override;

@@ -188,10 +188,6 @@ std::vector<std::string> DataSources::TaskNames(const std::string& description, 
   return names;
 }
 
-bool DataSources::TaskExists(const std::string& description, int kind) {
-  return !TaskNames(description, kind).empty();
-}
-
 std::string DataSources::NewTaskName(const std::string& description) {
   std::vector<std::string> listed;
   for (int kind : {static_cast<int>(dbfiles::kMeasTask), static_cast<int>(dbfiles::kCaliTask)})

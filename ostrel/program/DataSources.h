@@ -43,7 +43,6 @@ class DataSources {
 
   // Ends in '/'.
   const std::string& ProgramFolder() const { return m_folder; }
-  const std::string& CurrentName() const { return m_current; }
   void SetCurrentName(const std::string& name) { m_current = name; }
 
   // Registers the system data source and reads the task list; false, with
@@ -72,7 +71,6 @@ class DataSources {
   std::unique_ptr<platform::db::FileClaim> ClaimTask(const std::string& name, const std::string& description,
                                                      unsigned refusalId);
 
-  bool TaskExists(const std::string& description, int kind);
   // The names of the tasks with that description.
   std::vector<std::string> TaskNames(const std::string& description, int kind);
   // Makes the task's database from the prototype and lists it; returns its

@@ -36,7 +36,6 @@ class TaskListDialog : public OstrelDialog {
   enum { kMeasRadio = 1020, kCaliRadio = 1021, kList = 1019 };
   TaskListDialog(int templateId, DataSources& sources, QWidget* parent);
 
-  int Kind() const { return m_kind; }
   // Lists the tasks of the kind (even when it is the kind shown).
   void FillList(int kind);
   int SelectedRow() const;

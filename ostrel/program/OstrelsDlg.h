@@ -35,10 +35,6 @@ class COstrelsDlg : public platform::CDialog {
   // written whole.
   bool SystemBackup(const std::string& description, const std::string& name);
   bool TaskBackup(const std::string& description, const std::string& name, int kind, const std::string& serial);
-  // Where the last backup written whole begins (directory and name of its
-  // first volume), and how many volumes it has.
-  const std::string& LastBackupPath() const { return m_lastPath; }
-  int LastBackupVolumes() const { return m_lastVolumes; }
 
  private:
   // Runs a command; a database error that escapes it is shown and the
@@ -55,6 +51,8 @@ class COstrelsDlg : public platform::CDialog {
 
   DataSources& m_sources;
   FileChooser m_chooseFile;
+  // Where the last backup written whole begins (directory and name of its
+  // first volume), and how many volumes it has.
   std::string m_lastPath;
   int m_lastVolumes = 0;
 };

@@ -39,8 +39,6 @@ class TaskRestore {
   // telling the person which task is in use, when a program has one of them
   // open; nothing is made then. Throws a database error.
   bool Begin(const std::string& description, const std::vector<std::string>& replaced);
-  // The database name of the new task: the data source the backup goes into.
-  const std::string& Name() const { return m_name; }
   // After Begin: restores the file (its header read) into the new task and,
   // when that succeeds, lists it in place of the replaced ones; then settles.
   // False when the restore failed; the person has been told why. Throws a

@@ -47,7 +47,6 @@ class RowArray {
   const T& back() const { return m_v.back(); }
   void push_back(const T& v) { m_v.push_back(v); }
   void Append(const T* first, size_t n) { m_v.insert(m_v.end(), first, first + n); }
-  void Append(size_t n, const T& v) { m_v.resize(m_v.size() + n, v); }
   // n more rows, to be written through the pointer to the first of them
   // (until then they hold anything).
   T* Grow(size_t n) {

@@ -156,7 +156,6 @@ TEST_F(SystemSetupTest, FontsAndTheNormalisationTemperatureFollowTheirUnits) {
   setup->SetFont(f);
   EXPECT_EQ(setup->GetSmallFont().lfHeight, -8);
   EXPECT_EQ(setup->GetSmallFont().lfWidth, 4);
-  EXPECT_EQ(setup->GetLargeFont().lfHeight, -26);
   setup->SetTempUnit(COTempUnit::kelvin);
   setup->SetNormTemp(293.15f);
   EXPECT_NEAR(setup->GetNormTempIn(COTempUnit(COTempUnit::celsius)), 20.0, 1e-4);

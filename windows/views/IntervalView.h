@@ -30,7 +30,6 @@ class CIntervalView : public CMeasViewBase {
 
   COMeasView* MeasView() override { return &m_meas; }
   COMeasInterval& Interval() { return m_meas.GetInterval(); }
-  const COMeasInterval& Interval() const { return m_meas.GetInterval(); }
   std::string GetWindowTitle() const override { return m_meas.GetWindowTitle(); }
   void SaveSettings(COOpenWindows& store) override;
 

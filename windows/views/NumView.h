@@ -33,7 +33,6 @@ class CNumView : public CIntervalView {
   // keeps the newest row in view; back at the end, it does again.
   void SetScrollY(int y);
   int ScrollY() const { return m_vBar.value(); }
-  int ScrollX() const { return m_hBar.value(); }
   // The measurement number of the row nearest to the document y.
   int PickRow(int documentY);
 

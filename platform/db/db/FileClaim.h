@@ -46,7 +46,6 @@ class FileClaim {
   FileClaim(const FileClaim&) = delete;
   FileClaim& operator=(const FileClaim&) = delete;
 
-  Kind GetKind() const { return m_kind; }
   const std::string& File() const { return m_file; }
 
   // Held by a sole claim whose file is gone: removes the lock files as well,
