@@ -135,7 +135,7 @@ void CommKovoOffline::getConcUnit(int32_t& kind) {
 void CommKovoOffline::getMemRecords(int32_t first, int32_t last, std::vector<COMeas>& result, platform::CTime& previous) {
   COAirPressure pressure;
   m_comm.getPressureUnit(pressure);
-  m_comm.sendCommand(PrintColl()
+  m_comm.sendQuery(PrintColl()
                          .Add(PrintStr("O_M? "))
                          .Add(PrintInt(first))
                          .Add(PrintChar(','))
@@ -147,7 +147,7 @@ void CommKovoOffline::getMemRecords(int32_t first, int32_t last, std::vector<COM
     ScanOfflinePressure(block, running, pressure, m_instrument.isTebb(), last - first + 1).Scan(m_comm.GetSource());
   } catch (...) {
     // The rest of a block that failed must not become the next reply.
-    m_comm.GetSource().Discard();
+    m_comm.DropFailedReply();
     throw;
   }
   result.insert(result.end(), block.begin(), block.end());

@@ -85,6 +85,7 @@ class DataSrcTC : public DataSrc {
   // failed reply cannot run into the next one.
   void Discard();
   void SetEmptyReadLimit(int reads) { m_emptyReadLimit = reads > 0 ? reads : 1; }
+  int GetEmptyReadLimit() const { return m_emptyReadLimit; }
   Rs232Trace* Trace() const override { return m_conn->Trace(); }
 
  private:

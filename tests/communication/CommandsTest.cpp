@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <thread>
+#include <utility>
 
 #include "COAirPressure.h"
 #include "COMeas.h"
@@ -358,15 +360,40 @@ TEST_F(Commands, ResyncFindsTheMonitorAgain) {
   comm->getExtStatus(status);
   EXPECT_EQ(status, 0);
 
-  // The instrument type names the identity line to look for.
-  instrument.SetInfo("Tebb", "K0042");
+  // The instrument type names the identity line to look for; before it is
+  // published, a leak detector's line ends the search as well.
   monitor->Modify([](MonitorState& s) { s.BeLeakDetector(); });
   monitor->AddHandler("ID?", [](MonitorState&, const kovo::sim::Command&) -> std::optional<std::string> {
     return std::string("Q&T Te\r\nQ&T Q&T Tebb");
   });
-  comm->resync();
-  comm->getExtStatus(status);
-  EXPECT_EQ(status, 0);
+  for (const char* published : {"", "Tebb"}) {
+    instrument.SetInfo(published, "K0042");
+    comm->resync();
+    comm->getExtStatus(status);
+    EXPECT_EQ(status, 0) << published;
+  }
+}
+
+// A reply that comes too late for its own request comes in front of what the
+// monitor answers next: the next query still gets its own reply.
+TEST_F(Commands, ALateReplyIsNotTakenForTheNextOne) {
+  // Handlers run on the monitor's thread, which alone touches this.
+  auto owed = std::make_shared<std::string>();
+  monitor->AddHandler("SE? UA_N,F_A", [owed](MonitorState&, const kovo::sim::Command&) -> std::optional<std::string> {
+    *owed = "1312\r\n\n";
+    return std::nullopt;
+  });
+  auto after = [owed](const std::string& reply) {
+    return [owed, reply](MonitorState&, const kovo::sim::Command&) -> std::optional<std::string> {
+      return std::exchange(*owed, std::string()) + reply + "\r\n\n";
+    };
+  };
+  monitor->AddRawHandler("ID?", after("Q&T "));
+  monitor->AddRawHandler("SE? UA_N,F_B", after("0977"));
+  FixChBuf<5> number;
+  EXPECT_THROW(comm->getUANumber(FilterPos::A, number), Rs232Exception);
+  comm->getUANumber(FilterPos::B, number);
+  EXPECT_STREQ(number.Buffer(), "0977");
 }
 
 TEST_F(Commands, ResyncGivesUpOnEndlessText) {

@@ -25,15 +25,19 @@ class Device : public EngineFixture {
   }
 };
 
+// After a reply that failed, the next open finds the monitor's output again
+// before it asks for the status: what the monitor still owed would be taken
+// for the status.
 TEST_F(Device, ANonZeroStatusOrNoAnswerKeepsItClosed) {
   const struct {
     std::function<void(MonitorState&)> change;
     Misbehaviour misbehaviour;
+    Lines reopen;
   } cases[] = {
-      {[](MonitorState& s) { s.extStatus = 8; }, Misbehaviour::none},
-      {[](MonitorState& s) { s.extStatus = 1; }, Misbehaviour::none},
-      {[](MonitorState&) {}, Misbehaviour::garbage},
-      {[](MonitorState&) {}, Misbehaviour::silent},
+      {[](MonitorState& s) { s.extStatus = 8; }, Misbehaviour::none, {"EX_S?", "K_L Y"}},
+      {[](MonitorState& s) { s.extStatus = 1; }, Misbehaviour::none, {"EX_S?", "K_L Y"}},
+      {[](MonitorState&) {}, Misbehaviour::garbage, {"ID?", "EX_S?", "K_L Y"}},
+      {[](MonitorState&) {}, Misbehaviour::silent, {"ID?", "EX_S?", "K_L Y"}},
   };
   link->SetTimeouts(100, 100);
   for (const auto& k : cases) {
@@ -45,11 +49,25 @@ TEST_F(Device, ANonZeroStatusOrNoAnswerKeepsItClosed) {
     EXPECT_FALSE(link->isOpen());
     EXPECT_FALSE(monitor->State().keyboardLocked);
     EXPECT_EQ(monitor->Lines().front(), "EX_S?");
+    // The port was let go: the mended monitor opens.
     monitor->Modify([](MonitorState& s) { s.extStatus = 0; });
     monitor->SetMisbehaviour(Misbehaviour::none);
+    link->SetTimeouts(1000, 1000);  // a late reply still gets found
+    monitor->ClearLines();
+    ASSERT_TRUE(device->Open());
+    device->Close();
+    Lines reopen = k.reopen;
+    reopen.push_back("K_L N");
+    Lines lines;
+    ASSERT_TRUE(PumpUntil([&] {
+      lines = monitor->Lines();
+      return !lines.empty() && lines.back() == "K_L N";
+    }));
+    // A status ask re-sent while the monitor was silent may reach it mended.
+    ASSERT_GE(lines.size(), reopen.size());
+    EXPECT_EQ(Lines(lines.end() - static_cast<std::ptrdiff_t>(reopen.size()), lines.end()), reopen);
+    link->SetTimeouts(100, 100);
   }
-  // The port was let go each time.
-  EXPECT_TRUE(device->Open());
 }
 
 TEST_F(Device, DestroyingAnOpenDeviceClosesIt) {
