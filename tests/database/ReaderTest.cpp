@@ -233,7 +233,11 @@ TEST_F(ReaderTest, FollowingAnIntervalByNumberKeepsItsRowsWhereTheyAreNumberedBy
     EXPECT_EQ(numbers, loaded);
     return Pass(fresh);
   };
-  for (int last : {24, 25, 31, 33, 40, 41}) EXPECT_EQ(Pass(b), followTo(last)) << last;
+  // The follow first, then what the followed buffer holds.
+  for (int last : {24, 25, 31, 33, 40, 41}) {
+    const Texts expected = followTo(last);
+    EXPECT_EQ(Pass(b), expected) << last;
+  }
 
   platform::CDatabase db;
   db.Open(dbfiles::ConnectString(setup->GetDatabaseName()));
@@ -248,7 +252,8 @@ TEST_F(ReaderTest, FollowingAnIntervalByNumberKeepsItsRowsWhereTheyAreNumberedBy
   db.ExecuteSQL("DELETE FROM [Meas] WHERE [MeasNo] = 2");
   b.SetInterval(&followed);
   Pass(b);
-  EXPECT_EQ(Pass(b), followTo(44));
+  const Texts expected = followTo(44);
+  EXPECT_EQ(Pass(b), expected);
 }
 
 // A window by number reaching to the last row, as the numbers tell, is read
