@@ -19,8 +19,10 @@ OfflineFixture::OfflineFixture() : OnlineFixture("Offline") {
 OfflineFixture::~OfflineFixture() {
   transfer.reset();
   offline.reset();
-  // Nothing may reach the memory's answers once it is gone.
   obs->Disconnect();
+  // The monitor's thread answers from the memory, which goes before the base
+  // fixture would stop it.
+  sim->Stop();
 }
 
 void OfflineFixture::LoadMemory(const std::string& file) {

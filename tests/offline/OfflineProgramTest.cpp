@@ -135,8 +135,9 @@ class OfflineProgramTest : public ::testing::Test {
 
   OdbcScope odbc;
   ProgramFolderScope programFolder{odbc.Dir().Path()};
-  kovo::sim::SimulatedMonitor sim;
+  // The monitor's thread answers from the memory: it goes after it has ended.
   kovo::sim::OfflineMemory memory;
+  kovo::sim::SimulatedMonitor sim;
   platform::ScriptedMessageSink messages;
   std::unique_ptr<COfflineApp> app;
   int exitCode = -1;
