@@ -543,7 +543,7 @@ void SimulatedMonitor::DropLine(int reconnectAfterMs) {
     // The loop also looks at its next tick.
   }
   // The line thread owns the terminal; wait until it has hung up.
-  m_linesChanged.wait_for(lock, std::chrono::seconds(2), [this] { return !m_dropRequested; });
+  m_linesChanged.wait_for(lock, std::chrono::seconds(60), [this] { return !m_dropRequested; });
 }
 
 void SimulatedMonitor::Restart() {

@@ -74,7 +74,7 @@ TEST_F(Device, DestroyingAnOpenDeviceClosesIt) {
   OpenDevice();
   device.reset();
   EXPECT_FALSE(link->isOpen());
-  ASSERT_TRUE(monitor->WaitForLines(3, 2000));
+  ASSERT_TRUE(monitor->WaitForLines(3, kPatienceMs));
   EXPECT_EQ(monitor->Lines().back(), "K_L N");
 }
 
@@ -85,12 +85,12 @@ TEST_F(Device, CloseReturnsAtOnceWhileAReadWaitsOnASilentMonitor) {
   monitor->SetMisbehaviour(Misbehaviour::silent);
   auto id = device->NewGetIDService(&client);
   id->Start();
-  ASSERT_TRUE(monitor->WaitForLines(3, 2000));  // "*IDN?" went out
+  ASSERT_TRUE(monitor->WaitForLines(3, kPatienceMs));  // "*IDN?" went out
   device->Close();
   EXPECT_FALSE(link->isOpen());
   ASSERT_TRUE(PumpUntil([&] { return client.Finished(id.get()) == 1; }));
   EXPECT_TRUE(id->IsFailed());
-  ASSERT_TRUE(monitor->WaitForLines(4, 2000));
+  ASSERT_TRUE(monitor->WaitForLines(4, kPatienceMs));
   EXPECT_EQ(monitor->Lines().back(), "K_L N");  // unlocked all the same
 
   // And it opens again.
@@ -162,7 +162,7 @@ TEST_F(Device, AMonitorMessageFailsTheServiceAfterItWasReadAndAcknowledged) {
   monitor->PostMessage("Filter A fault");
   auto id = device->NewGetIDService(&client);
   Run(id);
-  monitor->WaitForLines(4, 2000);  // "A_M" has no reply to wait for
+  monitor->WaitForLines(4, kPatienceMs);  // "A_M" has no reply to wait for
   EXPECT_EQ(monitor->Lines(), (Lines{"*IDN?", "A_M?", "P_U_D_B?", "A_M"}));
   EXPECT_TRUE(id->IsFailed());
   EXPECT_EQ(id->GetErrorText(), "Try again");

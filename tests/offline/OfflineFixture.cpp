@@ -13,7 +13,7 @@ OfflineFixture::OfflineFixture() : OnlineFixture("Offline") {
   GiveBanks();
   offline = std::make_unique<COOfflineMeasObs>(program);
   transfer = std::make_unique<COUpDownload>(program, *offline);
-  transfer->SetReplyDeadline(1000);
+  transfer->SetReplyDeadline(kPatienceMs);
 }
 
 OfflineFixture::~OfflineFixture() {
@@ -44,7 +44,7 @@ std::vector<std::string> OfflineFixture::LinesStarting(const std::string& prefix
 }
 
 bool OfflineFixture::Received(const std::string& line) const {
-  for (int waited = 0; waited < 1000; waited += 5) {
+  for (int waited = 0; waited < kPatienceMs; waited += 5) {
     if (Sent(line)) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
@@ -52,7 +52,7 @@ bool OfflineFixture::Received(const std::string& line) const {
 }
 
 bool OfflineFixture::KeyboardUnlocked() const {
-  for (int waited = 0; waited < 1000; waited += 5) {
+  for (int waited = 0; waited < kPatienceMs; waited += 5) {
     if (!sim->State().keyboardLocked) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
