@@ -199,6 +199,8 @@ void MonitorState::StartMeasuring(Clock::duration firstSampleAfter) {
   if (measuring) return;
   measuringSince = Clock::now();
   nextSampleAt = measuringSince + firstSampleAfter;
+  // A sample of an earlier measurement that nobody fetched is not this one's.
+  sampleReady = false;
   measuring = true;
 }
 
