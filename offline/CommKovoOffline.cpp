@@ -136,11 +136,11 @@ void CommKovoOffline::getMemRecords(int32_t first, int32_t last, std::vector<COM
   COAirPressure pressure;
   m_comm.getPressureUnit(pressure);
   m_comm.sendQuery(PrintColl()
-                         .Add(PrintStr("O_M? "))
-                         .Add(PrintInt(first))
-                         .Add(PrintChar(','))
-                         .Add(PrintInt(last))
-                         .Add(PrintStr(",US_M_A_P")));
+                       .Add(PrintStr("O_M? "))
+                       .Add(PrintInt(first))
+                       .Add(PrintChar(','))
+                       .Add(PrintInt(last))
+                       .Add(PrintStr(",US_M_A_P")));
   std::vector<COMeas> block;
   platform::CTime running = previous;
   try {

@@ -52,7 +52,7 @@ TEST_F(Device, ANonZeroStatusOrNoAnswerKeepsItClosed) {
     // The port was let go: the mended monitor opens.
     monitor->Modify([](MonitorState& s) { s.extStatus = 0; });
     monitor->SetMisbehaviour(Misbehaviour::none);
-    link->SetTimeouts(1000, 1000);  // a late reply still gets found
+    link->SetTimeouts(kPatienceMs, kPatienceMs);  // the mended monitor answers
     monitor->ClearLines();
     ASSERT_TRUE(device->Open());
     device->Close();
