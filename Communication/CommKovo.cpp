@@ -13,6 +13,7 @@
 namespace {
 
 const char kTerminator[] = "\r\n\n";
+const char kLeakDetectorType[] = "Tebb";
 
 // Set-up numbers go out with one decimal, calibration values in the exponent
 // form.
@@ -48,18 +49,20 @@ void CommKovo::open() { m_conn->Open(); }
 void CommKovo::close() { m_conn->Close(); }
 
 void CommKovo::sendCommand(const Prints& request) {
-  if (m_stale) {
-    // What a failed reply left behind must not become the next reply's start.
-    m_stale = false;
-    m_src.Discard();
-  }
   request.Print(m_sink);
   m_sink.Put('\n');
   m_sink.Flush();
 }
 
-void CommKovo::Query(const Prints& request, const Scans& reply) {
+void CommKovo::sendQuery(const Prints& request) {
+  // A reply the monitor still owes for a failed exchange (a late one, or the
+  // answer to the link's re-sent request) would be taken for this one.
+  if (m_stale) resync();
   sendCommand(request);
+}
+
+void CommKovo::Query(const Prints& request, const Scans& reply) {
+  sendQuery(request);
   try {
     reply.Scan(m_src);
     ScanFixStr(kTerminator).Scan(m_src);
@@ -70,21 +73,37 @@ void CommKovo::Query(const Prints& request, const Scans& reply) {
 }
 
 void CommKovo::resync() {
-  const std::string expected = "Q&T " + m_instrument.GetType() + kTerminator;
-  sendCommand(PrintStr("\nID?\n"));
+  m_stale = false;
+  m_src.Discard();
+  const std::string type = m_instrument.GetType();
+  const std::string expected = "Q&T " + type + kTerminator;
+  // Before the identity is published its type is not known, and a leak
+  // detector names itself all the same.
+  const std::string detector = std::string("Q&T ") + kLeakDetectorType + kTerminator;
   StringMatcher matcher(expected.c_str());
+  StringMatcher unpublished(detector.c_str());
+  auto found = [&] { return matcher.IsFound() || (type.empty() && unpublished.IsFound()); };
+  // The identity line comes after everything the monitor still had to say:
+  // one time-out means it does not come.
+  const int emptyReadLimit = m_src.GetEmptyReadLimit();
+  m_src.SetEmptyReadLimit(1);
   try {
+    sendCommand(PrintStr("\nID?\n"));
     // A monitor that talks without ever naming itself must not hold the
     // worker for ever.
-    for (unsigned n = 0; !matcher.IsFound(); ++n) {
+    for (unsigned n = 0; !found(); ++n) {
       if (n == kResyncLimit) throw CommException(CommException::read);
-      matcher.Feed(m_src.Peek());
+      const char c = m_src.Peek();
+      matcher.Feed(c);
+      unpublished.Feed(c);
       m_src.Advance();
     }
   } catch (...) {
+    m_src.SetEmptyReadLimit(emptyReadLimit);
     m_stale = true;
     throw;
   }
+  m_src.SetEmptyReadLimit(emptyReadLimit);
 }
 
 void CommKovo::sendEnabled(const char* enable, const Prints& request) {

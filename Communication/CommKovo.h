@@ -28,6 +28,9 @@ class CommKovo {
   void close();
   // Sends the request and a line feed; reads nothing.
   void sendCommand(const Prints& request);
+  // The same for a request whose reply the caller reads: after a failed
+  // exchange, resync first.
+  void sendQuery(const Prints& request);
   // Sends the request, parses the reply and its terminator.
   void Query(const Prints& request, const Scans& reply);
   // Finds the monitor's output again after a failed exchange: asks for the
@@ -118,6 +121,9 @@ class CommKovo {
 
   TransConn* GetConnection() const { return m_conn; }
   DataSrcTC& GetSource() { return m_src; }
+  // For a reply that failed outside Query: the next query first finds the
+  // monitor's output again.
+  void DropFailedReply() { m_stale = true; }
   // The longest run of characters resync reads before it gives up.
   static constexpr unsigned kResyncLimit = 16384;
 

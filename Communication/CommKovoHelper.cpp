@@ -63,7 +63,7 @@ void CommKovoHelper::ReadMessage() {
   ParseMessageReply(reply, m_comm->MessageText());
   // One read takes what has come; the rest of a reply that came in pieces
   // must not become the start of the next one.
-  if (got == 0 || reply[got - 1] != '\n') m_comm->GetSource().Discard();
+  if (got == 0 || reply[got - 1] != '\n') m_comm->DropFailedReply();
 }
 
 void CommKovoHelper::ParseMessageReply(const char* reply, ChBuf& text) {

@@ -58,8 +58,6 @@ void COMessageDlg::EndDialog(int result) {
   if (m_window) m_window->EndDialog(result);
 }
 
-bool COMessageDlg::IsWindow() const { return m_window && m_window->IsWindow(); }
-
 void COMessageDlg::ServiceDone(Service* service) {
   if (CheckResult(service)) EndDialog(1);
 }

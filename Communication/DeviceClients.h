@@ -106,7 +106,6 @@ class COMessageDlg : public COLeanClient {
   // -1 when no window can be shown.
   int DoModal();
   void EndDialog(int result);
-  bool IsWindow() const;
   // Ends the window once the service has finished.
   void ServiceDone(Service* service) override;
 

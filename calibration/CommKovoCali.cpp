@@ -97,12 +97,12 @@ void CommKovoCali::setWaterConcDate(CalibTime d) { writeWater("C_CO_D", Date(d))
 void CommKovoCali::startCalibMeasurement() { m_comm.sendCommand(PrintStr("STA_C_M")); }
 
 void CommKovoCali::getCalibReading(COMeas& meas) {
-  m_comm.sendCommand(PrintStr("O_SP_C? Slut_Meas,AL"));
+  m_comm.sendQuery(PrintStr("O_SP_C? Slut_Meas,AL"));
   try {
     ScanCalib(meas).Scan(m_comm.GetSource());
   } catch (...) {
     // The rest of a reading that failed must not become the next reply.
-    m_comm.GetSource().Discard();
+    m_comm.DropFailedReply();
     throw;
   }
   if (m_instrument.isTebb()) {

@@ -135,19 +135,19 @@ void CommKovoOffline::getConcUnit(int32_t& kind) {
 void CommKovoOffline::getMemRecords(int32_t first, int32_t last, std::vector<COMeas>& result, platform::CTime& previous) {
   COAirPressure pressure;
   m_comm.getPressureUnit(pressure);
-  m_comm.sendCommand(PrintColl()
-                         .Add(PrintStr("O_M? "))
-                         .Add(PrintInt(first))
-                         .Add(PrintChar(','))
-                         .Add(PrintInt(last))
-                         .Add(PrintStr(",US_M_A_P")));
+  m_comm.sendQuery(PrintColl()
+                       .Add(PrintStr("O_M? "))
+                       .Add(PrintInt(first))
+                       .Add(PrintChar(','))
+                       .Add(PrintInt(last))
+                       .Add(PrintStr(",US_M_A_P")));
   std::vector<COMeas> block;
   platform::CTime running = previous;
   try {
     ScanOfflinePressure(block, running, pressure, m_instrument.isTebb(), last - first + 1).Scan(m_comm.GetSource());
   } catch (...) {
     // The rest of a block that failed must not become the next reply.
-    m_comm.GetSource().Discard();
+    m_comm.DropFailedReply();
     throw;
   }
   result.insert(result.end(), block.begin(), block.end());

@@ -199,6 +199,8 @@ void MonitorState::StartMeasuring(Clock::duration firstSampleAfter) {
   if (measuring) return;
   measuringSince = Clock::now();
   nextSampleAt = measuringSince + firstSampleAfter;
+  // A sample of an earlier measurement that nobody fetched is not this one's.
+  sampleReady = false;
   measuring = true;
 }
 
@@ -543,7 +545,7 @@ void SimulatedMonitor::DropLine(int reconnectAfterMs) {
     // The loop also looks at its next tick.
   }
   // The line thread owns the terminal; wait until it has hung up.
-  m_linesChanged.wait_for(lock, std::chrono::seconds(2), [this] { return !m_dropRequested; });
+  m_linesChanged.wait_for(lock, std::chrono::seconds(60), [this] { return !m_dropRequested; });
 }
 
 void SimulatedMonitor::Restart() {

@@ -85,6 +85,7 @@ class DataSrcTC : public DataSrc {
   // failed reply cannot run into the next one.
   void Discard();
   void SetEmptyReadLimit(int reads) { m_emptyReadLimit = reads > 0 ? reads : 1; }
+  int GetEmptyReadLimit() const { return m_emptyReadLimit; }
   Rs232Trace* Trace() const override { return m_conn->Trace(); }
 
  private:
@@ -95,11 +96,14 @@ class DataSrcTC : public DataSrc {
 };
 
 // A reply source over a text held in memory; past its end it yields NUL,
-// which every reader takes as the end of its field.
+// which every reader takes as the end of its field. The text is not copied:
+// it must outlive the source.
 class DataSrcText : public DataSrc {
  public:
   DataSrcText(const char* data, size_t length) : m_data(data), m_length(length) {}
   explicit DataSrcText(const std::string& text) : DataSrcText(text.data(), text.size()) {}
+  // A temporary text would be gone before the first read.
+  explicit DataSrcText(std::string&&) = delete;
   char Peek() override { return m_pos < m_length ? m_data[m_pos] : '\0'; }
   void Advance() override {
     if (m_pos < m_length) ++m_pos;

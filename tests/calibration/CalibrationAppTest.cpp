@@ -192,8 +192,9 @@ class CalibrationAppTest : public ::testing::Test {
   }
 
   OdbcScope odbc;
-  kovo::sim::SimulatedMonitor sim;
+  // The monitor's thread answers from the banks: they go after it has ended.
   kovo::sim::CalibrationBanks banks;
+  kovo::sim::SimulatedMonitor sim;
   platform::ScriptedMessageSink messages;
   int exitCode = -1;
   std::string task = "Calibration of filter A";

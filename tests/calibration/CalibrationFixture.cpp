@@ -48,10 +48,12 @@ CalibrationFixture::CalibrationFixture()
 CalibrationFixture::~CalibrationFixture() {
   genSub.Detach(&caliSequence);
   caliSequence.Close();
-  // Nothing may reach the banks' answers once they are gone.
   cali->Disconnect();
   copies.reset();
   cali.reset();
+  // The monitor's thread answers from the banks, which go before the base
+  // fixture would stop it.
+  sim->Stop();
 }
 
 std::string CalibrationFixture::NewCaliTask(const std::string& description) {

@@ -278,8 +278,8 @@ TEST_F(CalibrationRunTest, AnObserverThatThrowsStopsOneHandOverAndLosesNoReading
 TEST_F(CalibrationRunTest, ReadsThePrintOutToItsEndLine) {
   ASSERT_TRUE(cali->OpenMonitor(false));
   PrintOutLimits limits;
-  limits.longTimeoutMs = 1000;
-  limits.normalTimeoutMs = 1000;
+  limits.longTimeoutMs = kPatienceMs;
+  limits.normalTimeoutMs = kPatienceMs;
   const std::string text = ReadCurrentCalibration(*obs, limits);
   EXPECT_NE(text.find("Factor 10 : "), std::string::npos);
   EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
@@ -344,8 +344,8 @@ TEST_F(CalibrationRunTest, DirectExchangesDuringARunShareNothingWithTheWorker) {
   ASSERT_TRUE(cali->StartMeasurement(platform::CTime::GetCurrentTime(), platform::CTime()));
   ASSERT_TRUE(PumpUntil([&] { return cali->GetState() == MeasState::active && banks.Readings() >= 1; }));
   PrintOutLimits limits;
-  limits.longTimeoutMs = 1000;
-  limits.normalTimeoutMs = 1000;
+  limits.longTimeoutMs = kPatienceMs;
+  limits.normalTimeoutMs = kPatienceMs;
   for (int i = 0; i < 5; ++i) {
     EXPECT_NE(ReadCurrentCalibration(*obs, limits).find("Factor 10 : "), std::string::npos);
     EXPECT_TRUE(UserLevelAllowsCalibration(*obs));

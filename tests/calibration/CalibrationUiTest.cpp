@@ -270,8 +270,8 @@ TEST_F(CalibrationUiTest, TheCurrentCalibrationPrintsItsPagesOnAnyPaper) {
   auto printer = Pdf("current.pdf");
   COCaliPrint print(*cali, calibrator, caliSequence, pageLayout);
   PrintOutLimits limits;
-  limits.longTimeoutMs = 1000;
-  limits.normalTimeoutMs = 1000;
+  limits.longTimeoutMs = kPatienceMs;
+  limits.normalTimeoutMs = kPatienceMs;
   print.SetLimits(limits);
   ASSERT_TRUE(print.PrintCurrentCalibration(nullptr, printer.get()));
   printer.reset();

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -129,20 +130,20 @@ TEST_F(FilterCopiesTest, AFailedDownloadLeavesTheBanksTheMonitorDidNotGet) {
 TEST_F(FilterCopiesTest, ACancelledTransferIsSaidAsACancel) {
   ASSERT_TRUE(copies->Upload(true, 0, 0, "all"));
   const int set = SetOf(COFilterCopies::kAllBanks);
-  std::atomic<bool> released{false};
   // The reply to the line waits until the user has cancelled, so the cancel
-  // comes while the service runs.
+  // comes while the service runs. The monitor's thread may outlive the test.
+  auto released = std::make_shared<std::atomic<bool>>(false);
   auto holdUntilCancelled = [&](const std::string& prefix, std::optional<std::string> reply) {
-    released = false;
-    sim->AddHandler(prefix, [&released, reply](kovo::sim::MonitorState&, const kovo::sim::Command&) {
-      for (int waited = 0; !released && waited < 3000; waited += 5)
+    *released = false;
+    sim->AddHandler(prefix, [released, reply](kovo::sim::MonitorState&, const kovo::sim::Command&) {
+      for (int waited = 0; !*released && waited < kPatienceMs; waited += 5)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
       return reply;
     });
-    dialogs->onProgress = [&released](COProgress* progress) {
-      if (released) return;
+    dialogs->onProgress = [released](COProgress* progress) {
+      if (*released) return;
       progress->OnCancel();
-      released = true;
+      *released = true;
     };
   };
   const struct {

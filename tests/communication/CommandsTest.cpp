@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <thread>
+#include <utility>
 
 #include "COAirPressure.h"
 #include "COMeas.h"
@@ -36,14 +38,21 @@ class Commands : public LinkFixture {
     LinkFixture::TearDown();
   }
 
-  // The lines the monitor received while f ran (set commands have no reply,
-  // so wait for the expected count).
-  Lines Sent(const std::function<void()>& f, size_t expected) {
+  // The lines the monitor received while f ran. Set commands have no reply:
+  // the reply to a status query after them shows that the monitor has taken
+  // every line before it.
+  Lines Sent(const std::function<void()>& f) {
     monitor->ClearLines();
     f();
-    monitor->WaitForLines(expected, 1000);
-    std::this_thread::sleep_for(std::chrono::milliseconds(expected == 0 ? 100 : 0));
-    return monitor->Lines();
+    int32_t status = -1;
+    comm->getExtStatus(status);
+    Lines lines = monitor->Lines();
+    if (lines.empty() || lines.back() != "EX_S?") {
+      ADD_FAILURE() << "the status query was not the last line";
+      return lines;
+    }
+    lines.pop_back();
+    return lines;
   }
 
   InstrumentInfo instrument;
@@ -105,7 +114,7 @@ TEST_F(Commands, SetCommandsSendTheirExactLines) {
       {[&] { c.setHumiUnit(COHumiUnit(8)); }, {}},
       {[&] { c.setConcUnit(COConcUnit(6)); }, {}},
   };
-  for (const auto& k : cases) EXPECT_EQ(Sent(k.run, k.lines.size()), k.lines);
+  for (const auto& k : cases) EXPECT_EQ(Sent(k.run), k.lines);
 
   // The monitor took them all, each enabled write by its own enable line.
   const MonitorState s = monitor->State();
@@ -197,11 +206,13 @@ TEST_F(Commands, SamplesComeEverySamplingInterval) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_GE(monitor->State().samplesTaken, taken + 3);
 
-  // A restart, a message and an alarm show up as events of the next sample.
+  // A restart, a message and an alarm show up as events of the next sample,
+  // taken after the limit has reached the monitor.
   monitor->Restart();
   monitor->PostMessage("Pump");
-  comm->setAlarmLimit1(FilterPos::A, BankNo(0), 100.0f);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  Sent([&] { comm->setAlarmLimit1(FilterPos::A, BankNo(0), 100.0f); });
+  const long limited = monitor->State().samplesTaken;
+  ASSERT_TRUE(Eventually([&] { return monitor->State().samplesTaken > limited; }));
   COMeas next;
   comm->getSample(next, before - platform::CTimeSpan(600), false);
   std::vector<int> types;
@@ -223,9 +234,9 @@ TEST_F(Commands, PressureOfTheLeakDetector) {
     s.airPressure = 101.3f;
   });
   comm->startMeasurement();
-  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  ASSERT_TRUE(Eventually([&] { return monitor->State().sampleReady; }));
   COMeas meas;
-  const Lines lines = Sent([&] { comm->getSample(meas, platform::CTime::GetCurrentTime(), false); }, 3);
+  const Lines lines = Sent([&] { comm->getSample(meas, platform::CTime::GetCurrentTime(), false); });
   EXPECT_EQ(lines, (Lines{"O_SP_C? SA_DA,AL", "M_A_P?", "SE? PR_U"}));
   EXPECT_FLOAT_EQ(meas.GetPressure(), 1013.0f);
 }
@@ -325,20 +336,20 @@ TEST_F(Commands, GarbageSplitRepliesAndSilence) {
   comm->getIdentity(model, serial, version);
   EXPECT_STREQ(serial.Buffer(), "K0042");
 
-  // Silence ends in a time-out after the request was sent again each time.
+  // Silence ends in a time-out after the request was sent again each time;
+  // the next query finds the monitor's output again first.
   monitor->SetMisbehaviour(Misbehaviour::silent);
-  const Lines lines = Sent(
-      [&] {
-        try {
-          comm->getExtStatus(status);
-          ADD_FAILURE() << "no time-out";
-        } catch (const Rs232Exception& e) {
-          EXPECT_EQ(e.GetReason(), Rs232Exception::tout);
-          EXPECT_EQ(e.GetKind(), CommException::read);
-        }
-      },
-      3);
-  EXPECT_EQ(lines, (Lines{"EX_S?", "EX_S?", "EX_S?"}));
+  const Lines lines = Sent([&] {
+    try {
+      comm->getExtStatus(status);
+      ADD_FAILURE() << "no time-out";
+    } catch (const Rs232Exception& e) {
+      EXPECT_EQ(e.GetReason(), Rs232Exception::tout);
+      EXPECT_EQ(e.GetKind(), CommException::read);
+    }
+    monitor->SetMisbehaviour(Misbehaviour::none);
+  });
+  EXPECT_EQ(lines, (Lines{"EX_S?", "EX_S?", "EX_S?", "ID?"}));
 }
 
 TEST_F(Commands, ResyncFindsTheMonitorAgain) {
@@ -348,25 +359,48 @@ TEST_F(Commands, ResyncFindsTheMonitorAgain) {
   FixChBuf<5> model, version;
   FixChBuf<11> serial;
   EXPECT_THROW(comm->getIdentity(model, serial, version), CommException);
-  const Lines lines = Sent([&] { comm->resync(); }, 1);
+  const Lines lines = Sent([&] { comm->resync(); });
   EXPECT_EQ(lines, Lines{"ID?"});
-  // An empty line ahead and behind; the last line feed may come in a read of its own.
-  for (int i = 0; i < 100 && monitor->RawInput().size() < 6; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_EQ(monitor->RawInput(), "\nID?\n\n");
+  // An empty line ahead and behind.
+  EXPECT_EQ(monitor->RawInput(), "\nID?\n\nEX_S?\n");
   int32_t status = -1;
   comm->getExtStatus(status);
   EXPECT_EQ(status, 0);
 
-  // The instrument type names the identity line to look for.
-  instrument.SetInfo("Tebb", "K0042");
+  // The instrument type names the identity line to look for; before it is
+  // published, a leak detector's line ends the search as well.
   monitor->Modify([](MonitorState& s) { s.BeLeakDetector(); });
   monitor->AddHandler("ID?", [](MonitorState&, const kovo::sim::Command&) -> std::optional<std::string> {
     return std::string("Q&T Te\r\nQ&T Q&T Tebb");
   });
-  comm->resync();
-  comm->getExtStatus(status);
-  EXPECT_EQ(status, 0);
+  for (const char* published : {"", "Tebb"}) {
+    instrument.SetInfo(published, "K0042");
+    comm->resync();
+    comm->getExtStatus(status);
+    EXPECT_EQ(status, 0) << published;
+  }
+}
+
+// A reply that comes too late for its own request comes in front of what the
+// monitor answers next: the next query still gets its own reply.
+TEST_F(Commands, ALateReplyIsNotTakenForTheNextOne) {
+  // Handlers run on the monitor's thread, which alone touches this.
+  auto owed = std::make_shared<std::string>();
+  monitor->AddHandler("SE? UA_N,F_A", [owed](MonitorState&, const kovo::sim::Command&) -> std::optional<std::string> {
+    *owed = "1312\r\n\n";
+    return std::nullopt;
+  });
+  auto after = [owed](const std::string& reply) {
+    return [owed, reply](MonitorState&, const kovo::sim::Command&) -> std::optional<std::string> {
+      return std::exchange(*owed, std::string()) + reply + "\r\n\n";
+    };
+  };
+  monitor->AddRawHandler("ID?", after("Q&T "));
+  monitor->AddRawHandler("SE? UA_N,F_B", after("0977"));
+  FixChBuf<5> number;
+  EXPECT_THROW(comm->getUANumber(FilterPos::A, number), Rs232Exception);
+  comm->getUANumber(FilterPos::B, number);
+  EXPECT_STREQ(number.Buffer(), "0977");
 }
 
 TEST_F(Commands, ResyncGivesUpOnEndlessText) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -26,15 +27,19 @@ using DataLink = LinkFixture;
 TEST_F(DataLink, FirstOpenProbesTheMonitorOnce) {
   link->Open();
   EXPECT_TRUE(link->isOpen());
-  ASSERT_TRUE(monitor->WaitForLines(1, 1000));
+  ASSERT_TRUE(monitor->WaitForLines(1, kPatienceMs));
   EXPECT_EQ(monitor->Lines(), std::vector<std::string>{"SE? USER_L"});
 
   link->Close();
   EXPECT_FALSE(link->isOpen());
   link->Close();  // closing twice does nothing
   link->Open();
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(monitor->Lines().size(), 1u);
+  // A probe of this open would come before the request's reply.
+  FixChBuf<160> buffer;
+  link->Write(ChBufWrapper("EX_S?\n"));
+  link->Read(buffer);
+  EXPECT_STREQ(buffer.Buffer(), "0\r\n\n");
+  EXPECT_EQ(monitor->Lines(), (std::vector<std::string>{"SE? USER_L", "EX_S?"}));
 }
 
 TEST_F(DataLink, ProbeRefusedUnlessTheUserLevelIsOneToThree) {
@@ -131,11 +136,11 @@ TEST_F(DataLink, SilenceReopensAndSendsTheRequestAgain) {
   EXPECT_TRUE(buffer.IsEmpty());
   EXPECT_TRUE(link->Events().readTimeout);
   EXPECT_TRUE(link->isOpen());
-  ASSERT_TRUE(monitor->WaitForLines(2, 1000));
+  ASSERT_TRUE(monitor->WaitForLines(2, kPatienceMs));
   EXPECT_EQ(monitor->Lines(), (std::vector<std::string>{"EX_S?", "EX_S?"}));
 
   link->Read(buffer);
-  ASSERT_TRUE(monitor->WaitForLines(3, 1000));
+  ASSERT_TRUE(monitor->WaitForLines(3, kPatienceMs));
   // Once the monitor answers again, the re-sent request gets its reply.
   monitor->SetMisbehaviour(kovo::sim::Misbehaviour::none);
   link->Read(buffer);
@@ -144,11 +149,14 @@ TEST_F(DataLink, SilenceReopensAndSendsTheRequestAgain) {
 }
 
 TEST_F(DataLink, CloseFromAnotherThreadEndsABlockedRead) {
-  link->SetTimeouts(10000, 10000);
+  // Only the close can end the read before the test's own time-out.
+  link->SetTimeouts(kLongerThanAnyTest, kLongerThanAnyTest);
   OpenQuietly();
   monitor->SetMisbehaviour(kovo::sim::Misbehaviour::silent);
-  auto reading = std::async(std::launch::async, [this] {
+  std::atomic<int> reader{0};
+  auto reading = std::async(std::launch::async, [this, &reader] {
     FixChBuf<160> buffer;
+    reader = kovo::test::CurrentThreadId();
     try {
       link->Read(buffer);
     } catch (const Win32Error& e) {
@@ -156,9 +164,9 @@ TEST_F(DataLink, CloseFromAnotherThreadEndsABlockedRead) {
     }
     return 0;
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(Eventually([&] { return reader != 0; }));
+  ASSERT_TRUE(kovo::test::WaitUntilThreadSleeps(reader, kPatienceMs));
   link->Close();
-  // Ended by the close, not by its time-out.
   EXPECT_EQ(reading.get(), ECANCELED);
 }
 
@@ -177,7 +185,7 @@ TEST_F(DataLink, DroppedLineIsAReadError) {
     EXPECT_EQ(e.GetCode(), static_cast<uint32_t>(EIO));
   }
   // The line comes back at the same path.
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  ASSERT_TRUE(Eventually([&] { return std::filesystem::exists(dir.File("ttyKovo")); }));
   link->Close();
   link->Open();
   link->Write(ChBufWrapper("EX_S?\n"));
@@ -270,8 +278,8 @@ TEST_F(DataLink, TwoLinksKeepTheirOwnOptionsNoticesAndLastRequest) {
   // Each link probes at its own first open.
   link->Open();
   second->Open();
-  ASSERT_TRUE(monitor->WaitForLines(1, 1000));
-  ASSERT_TRUE(other.WaitForLines(1, 1000));
+  ASSERT_TRUE(monitor->WaitForLines(1, kPatienceMs));
+  ASSERT_TRUE(other.WaitForLines(1, kPatienceMs));
   EXPECT_EQ(monitor->Lines(), std::vector<std::string>{"SE? USER_L"});
   EXPECT_EQ(other.Lines(), std::vector<std::string>{"SE? USER_L"});
 
@@ -286,7 +294,7 @@ TEST_F(DataLink, TwoLinksKeepTheirOwnOptionsNoticesAndLastRequest) {
   second->Read(buffer);
   EXPECT_TRUE(second->Events().readTimeout);
   EXPECT_FALSE(link->Events().readTimeout);
-  ASSERT_TRUE(other.WaitForLines(3, 1000));
+  ASSERT_TRUE(other.WaitForLines(3, kPatienceMs));
   EXPECT_EQ(other.Lines().back(), "K_L Y");
   link->Read(buffer);
   EXPECT_STREQ(buffer.Buffer(), "0\r\n\n");

@@ -25,15 +25,19 @@ class Device : public EngineFixture {
   }
 };
 
+// After a reply that failed, the next open finds the monitor's output again
+// before it asks for the status: what the monitor still owed would be taken
+// for the status.
 TEST_F(Device, ANonZeroStatusOrNoAnswerKeepsItClosed) {
   const struct {
     std::function<void(MonitorState&)> change;
     Misbehaviour misbehaviour;
+    Lines reopen;
   } cases[] = {
-      {[](MonitorState& s) { s.extStatus = 8; }, Misbehaviour::none},
-      {[](MonitorState& s) { s.extStatus = 1; }, Misbehaviour::none},
-      {[](MonitorState&) {}, Misbehaviour::garbage},
-      {[](MonitorState&) {}, Misbehaviour::silent},
+      {[](MonitorState& s) { s.extStatus = 8; }, Misbehaviour::none, {"EX_S?", "K_L Y"}},
+      {[](MonitorState& s) { s.extStatus = 1; }, Misbehaviour::none, {"EX_S?", "K_L Y"}},
+      {[](MonitorState&) {}, Misbehaviour::garbage, {"ID?", "EX_S?", "K_L Y"}},
+      {[](MonitorState&) {}, Misbehaviour::silent, {"ID?", "EX_S?", "K_L Y"}},
   };
   link->SetTimeouts(100, 100);
   for (const auto& k : cases) {
@@ -45,18 +49,32 @@ TEST_F(Device, ANonZeroStatusOrNoAnswerKeepsItClosed) {
     EXPECT_FALSE(link->isOpen());
     EXPECT_FALSE(monitor->State().keyboardLocked);
     EXPECT_EQ(monitor->Lines().front(), "EX_S?");
+    // The port was let go: the mended monitor opens.
     monitor->Modify([](MonitorState& s) { s.extStatus = 0; });
     monitor->SetMisbehaviour(Misbehaviour::none);
+    link->SetTimeouts(kPatienceMs, kPatienceMs);  // the mended monitor answers
+    monitor->ClearLines();
+    ASSERT_TRUE(device->Open());
+    device->Close();
+    Lines reopen = k.reopen;
+    reopen.push_back("K_L N");
+    Lines lines;
+    ASSERT_TRUE(PumpUntil([&] {
+      lines = monitor->Lines();
+      return !lines.empty() && lines.back() == "K_L N";
+    }));
+    // A status ask re-sent while the monitor was silent may reach it mended.
+    ASSERT_GE(lines.size(), reopen.size());
+    EXPECT_EQ(Lines(lines.end() - static_cast<std::ptrdiff_t>(reopen.size()), lines.end()), reopen);
+    link->SetTimeouts(100, 100);
   }
-  // The port was let go each time.
-  EXPECT_TRUE(device->Open());
 }
 
 TEST_F(Device, DestroyingAnOpenDeviceClosesIt) {
   OpenDevice();
   device.reset();
   EXPECT_FALSE(link->isOpen());
-  ASSERT_TRUE(monitor->WaitForLines(3, 2000));
+  ASSERT_TRUE(monitor->WaitForLines(3, kPatienceMs));
   EXPECT_EQ(monitor->Lines().back(), "K_L N");
 }
 
@@ -67,12 +85,12 @@ TEST_F(Device, CloseReturnsAtOnceWhileAReadWaitsOnASilentMonitor) {
   monitor->SetMisbehaviour(Misbehaviour::silent);
   auto id = device->NewGetIDService(&client);
   id->Start();
-  ASSERT_TRUE(monitor->WaitForLines(3, 2000));  // "*IDN?" went out
+  ASSERT_TRUE(monitor->WaitForLines(3, kPatienceMs));  // "*IDN?" went out
   device->Close();
   EXPECT_FALSE(link->isOpen());
   ASSERT_TRUE(PumpUntil([&] { return client.Finished(id.get()) == 1; }));
   EXPECT_TRUE(id->IsFailed());
-  ASSERT_TRUE(monitor->WaitForLines(4, 2000));
+  ASSERT_TRUE(monitor->WaitForLines(4, kPatienceMs));
   EXPECT_EQ(monitor->Lines().back(), "K_L N");  // unlocked all the same
 
   // And it opens again.
@@ -144,7 +162,7 @@ TEST_F(Device, AMonitorMessageFailsTheServiceAfterItWasReadAndAcknowledged) {
   monitor->PostMessage("Filter A fault");
   auto id = device->NewGetIDService(&client);
   Run(id);
-  monitor->WaitForLines(4, 2000);  // "A_M" has no reply to wait for
+  monitor->WaitForLines(4, kPatienceMs);  // "A_M" has no reply to wait for
   EXPECT_EQ(monitor->Lines(), (Lines{"*IDN?", "A_M?", "P_U_D_B?", "A_M"}));
   EXPECT_TRUE(id->IsFailed());
   EXPECT_EQ(id->GetErrorText(), "Try again");

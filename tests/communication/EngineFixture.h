@@ -15,6 +15,7 @@
 #include "DeviceKovo.h"
 #include "InstrumentInfo.h"
 #include "LinkFixture.h"
+#include "NothingLeft.h"
 #include "Service.h"
 #include "TransConn.h"
 
@@ -64,10 +65,6 @@ class EngineFixture : public LinkFixture {
     return t;
   }
 
-  // A wait that no test outlives: whatever waits it out instead of being cut
-  // short hangs the test until its time-out.
-  static constexpr unsigned kLongerThanAnyTest = 3600000;
-
   static DeviceTimings FastTimings() {
     DeviceTimings t;
     t.statusAsks = 10;
@@ -101,12 +98,12 @@ class EngineFixture : public LinkFixture {
   void OpenDevice() {
     const size_t before = monitor->Lines().size();
     ASSERT_TRUE(device->Open());
-    monitor->WaitForLines(before + 2, 2000);
+    monitor->WaitForLines(before + 2, kPatienceMs);
   }
 
   // Plays the user-interface thread until the condition holds; false when
   // the (generous) deadline passes first.
-  bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
+  bool PumpUntil(const std::function<bool()>& done, int timeoutMs = kPatienceMs) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
       device->DispatchDone();
@@ -115,10 +112,6 @@ class EngineFixture : public LinkFixture {
       std::unique_lock<std::mutex> lock(m_mutex);
       m_notified.wait_for(lock, std::chrono::milliseconds(10));
     }
-  }
-  // Dispatches for a while, for tests that show that something does not happen.
-  void PumpFor(int ms) {
-    PumpUntil([] { return false; }, ms);
   }
 
   int Notifications() {

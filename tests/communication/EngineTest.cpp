@@ -13,6 +13,7 @@
 #include "Exceptions.h"
 #include "PeriodicTimer.h"
 #include "Scans.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ class Gate {
     m_changed.notify_all();
     m_changed.wait(lock, [this] { return m_open; });
   }
-  bool WaitEntered(int ms = 5000) {
+  bool WaitEntered(int ms = kPatienceMs) {
     std::unique_lock<std::mutex> lock(m_mutex);
     return m_changed.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_entered; });
   }
@@ -190,11 +191,10 @@ TEST(PeriodicTimer, StopNeverWaitsForATickThatWaitsForTheCaller) {
     timer.Stop();  // with the lock the tick waits for: must not wait itself
     EXPECT_FALSE(timer.IsRunning());
   }
-  timer.Shutdown();  // the late tick ends
-  const int after = ticks;
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_EQ(ticks, after);
-  EXPECT_LE(after, 1);
+  // The late tick, the only one, has ended when the shutdown returns; no
+  // thread is left to tick again.
+  timer.Shutdown();
+  EXPECT_EQ(ticks, 1);
 }
 
 // --- services on the scheduler ---
@@ -239,9 +239,7 @@ TEST_F(Engine, ServicesFinishedBeforeTheDispatchCostOneNotification) {
   auto empty = Make([](CmdBuilder&, CommandQueue&) {});
   a->Start();
   empty->Start();
-  const auto deadline = Clock::now() + std::chrono::seconds(10);
-  while (!(Finished(*a) && Finished(*empty)) && Clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(Eventually([&] { return Finished(*a) && Finished(*empty); }));
   EXPECT_EQ(Notifications(), 1);
   EXPECT_TRUE(client.calls.empty());  // only the dispatch calls clients
   device->DispatchDone();
@@ -315,7 +313,8 @@ TEST_F(Engine, CancelWhileACommandRunsOnlyAsks) {
   EXPECT_FALSE(alive);  // deleted once the worker was out of it
   EXPECT_FALSE(nextRan);
   EXPECT_TRUE(s->IsFailed());
-  PumpFor(30);
+  EXPECT_TRUE(NothingLeft(*device));
+  device->DispatchDone();
   EXPECT_EQ(client.calls.size(), 1u);
 }
 
@@ -326,8 +325,15 @@ TEST_F(Engine, DeletingAServiceWaitsUntilTheWorkerHasLeftIt) {
   auto s = Make([&](CmdBuilder& b, CommandQueue&) { b.AddCall([&] { gate.Pass(); }).AddCall([&] { nextRan = true; }); });
   s->Start();
   ASSERT_TRUE(gate.WaitEntered());
-  auto deletion = std::async(std::launch::async, [&] { s.reset(); });
-  EXPECT_EQ(deletion.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+  std::atomic<int> deleter{0};
+  auto deletion = std::async(std::launch::async, [&] {
+    deleter = kovo::test::CurrentThreadId();
+    s.reset();
+  });
+  // The deletion sleeps until the worker has left the step.
+  ASSERT_TRUE(Eventually([&] { return deleter != 0; }));
+  ASSERT_TRUE(kovo::test::WaitUntilThreadSleeps(deleter, kPatienceMs));
+  EXPECT_EQ(deletion.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
   gate.Open();
   deletion.wait();
   EXPECT_FALSE(nextRan);  // it left the pending list at once
@@ -348,9 +354,7 @@ TEST_F(Engine, ProgressIsReportedOnlyAfterTheClientReadIt) {
   // Nobody dispatches: one report is posted, and the finish rides on it.
   auto quiet = make(100, [] {});
   quiet->Start();
-  const auto deadline = Clock::now() + std::chrono::seconds(10);
-  while (quiet->GetLiveState() != Service::stateFinished && Clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(Eventually([&] { return quiet->GetLiveState() == Service::stateFinished; }));
   EXPECT_EQ(Notifications(), 1);
   device->DispatchDone();
   ASSERT_EQ(client.calls.size(), 1u);
@@ -380,13 +384,11 @@ TEST_F(Engine, CloseWakesTheIdleWorkerAndUnlocksTheKeyboard) {
   device->SetTimings(t);
   OpenDevice();
   EXPECT_TRUE(monitor->State().keyboardLocked);
-  const auto deadline = Clock::now() + std::chrono::seconds(5);
-  while (!device->GetScheduler().IsWaiting() && Clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(Eventually([&] { return device->GetScheduler().IsWaiting(); }));
   device->Close();
   EXPECT_FALSE(device->IsOpen());
   EXPECT_FALSE(link->isOpen());
-  ASSERT_TRUE(monitor->WaitForLines(3, 2000));
+  ASSERT_TRUE(monitor->WaitForLines(3, kPatienceMs));
   EXPECT_EQ(monitor->Lines(), (std::vector<std::string>{"EX_S?", "K_L Y", "K_L N"}));
   EXPECT_FALSE(monitor->State().keyboardLocked);
 }

@@ -3,15 +3,35 @@
 // end, with every duration shortened so the tests run in milliseconds.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <thread>
 
 #include "DataLinkRS232.h"
 #include "SimulatedMonitor.h"
 #include "serial/SerialPort.h"
 
+// How long a wait for what must come may take: only a fault runs it out,
+// however loaded the machine.
+inline constexpr int kPatienceMs = 20000;
+
 class LinkFixture : public ::testing::Test {
  protected:
   static constexpr unsigned kTimeoutMs = 250;
+  // A wait that no test outlives: whatever waits it out instead of being cut
+  // short hangs the test until its time-out.
+  static constexpr unsigned kLongerThanAnyTest = 3600000;
+
+  // Waits until done holds; false when the patience ran out first.
+  static bool Eventually(const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() >= end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
 
   void SetUp() override { StartMonitor(kovo::sim::SimTimings()); }
 

@@ -105,12 +105,8 @@ TEST_F(Monitoring, FixedFlushTimesAndAFilterWithoutBank) {
 
 TEST_F(Monitoring, DelayedStart) {
   // More than 60 seconds ahead: a window timer (61 s, at 5 ms a second).
-  AtStartOfSecond();
-  MonitorSetup s = device->GetSetup();
-  s.m_startTime = CalibTime(platform::CTime::GetCurrentTime() + platform::CTimeSpan(61));
-  device->SetSetup(s);
   const auto start = Clock::now();
-  auto delayed = StartService();
+  auto delayed = StartAhead(&MonitorSetup::m_startTime, 61);
   EXPECT_TRUE(delayed->IsWaitingForStart());
   EXPECT_EQ(delayed->GetLiveState(), Service::stateNew);
   ASSERT_TRUE(PumpUntil([&] { return Polling(*delayed); }));
@@ -120,10 +116,7 @@ TEST_F(Monitoring, DelayedStart) {
   ASSERT_TRUE(PumpUntil([&] { return Done(*delayed); }));
 
   // 60 seconds ahead: at once.
-  AtStartOfSecond();
-  s.m_startTime = CalibTime(platform::CTime::GetCurrentTime() + platform::CTimeSpan(60));
-  device->SetSetup(s);
-  auto atOnce = StartService();
+  auto atOnce = StartAhead(&MonitorSetup::m_startTime, 60);
   EXPECT_FALSE(atOnce->IsWaitingForStart());
   EXPECT_EQ(atOnce->GetLiveState(), Service::stateRunning);
   ASSERT_TRUE(PumpUntil([&] { return Polling(*atOnce); }));
@@ -140,20 +133,17 @@ TEST_F(Monitoring, StoppingAServiceThatWaitsForItsStartTellsTheClientAtOnce) {
   service->Stop();
   ASSERT_EQ(client.calls.size(), 1u);  // on the calling thread, no dispatch
   EXPECT_EQ(client.calls[0].state, Service::stateFinished);
-  EXPECT_FALSE(service->IsWaitingForStart());
-  PumpFor(50);
+  EXPECT_FALSE(service->IsWaitingForStart());  // its timer is gone
+  EXPECT_TRUE(NothingLeft(*device));
+  device->DispatchDone();
   EXPECT_EQ(client.calls.size(), 1u);
-  EXPECT_TRUE(monitor->Lines().empty());
+  EXPECT_EQ(link->LastRequest(), "K_L Y\n");  // nothing after the open
 }
 
 TEST_F(Monitoring, TimedStop) {
   // More than 120 seconds ahead: a window timer stops the run (121 s, at
   // 5 ms a second).
-  AtStartOfSecond();
-  MonitorSetup s = device->GetSetup();
-  s.m_stopTime = CalibTime(platform::CTime::GetCurrentTime() + platform::CTimeSpan(121));
-  device->SetSetup(s);
-  auto timed = StartService();
+  auto timed = StartAhead(&MonitorSetup::m_stopTime, 121);
   EXPECT_TRUE(timed->HasStopTimer());
   ASSERT_TRUE(PumpUntil([&] { return Done(*timed); }));
   EXPECT_FALSE(timed->IsFailed());
@@ -161,10 +151,7 @@ TEST_F(Monitoring, TimedStop) {
   EXPECT_NE(std::find(lines.begin(), lines.end(), "STOP_M"), lines.end());
 
   // 120 seconds ahead: no timer; the run goes on until it is stopped.
-  AtStartOfSecond();
-  s.m_stopTime = CalibTime(platform::CTime::GetCurrentTime() + platform::CTimeSpan(120));
-  device->SetSetup(s);
-  auto untimed = StartService();
+  auto untimed = StartAhead(&MonitorSetup::m_stopTime, 120);
   EXPECT_FALSE(untimed->HasStopTimer());
   untimed->Stop();
   ASSERT_TRUE(PumpUntil([&] { return Done(*untimed); }));
@@ -191,11 +178,11 @@ TEST_F(Monitoring, AStopDuringACycleWaitsForItsEndAndLateTicksQueueNothing) {
   }
 
   // A tick after the end.
-  const size_t count = monitor->Lines().size();
+  const std::string last = link->LastRequest();
   service->OnTimer();
-  EXPECT_EQ(device->GetScheduler().GetPendingCount(), 0u);
-  PumpFor(50);
-  EXPECT_EQ(monitor->Lines().size(), count);
+  EXPECT_TRUE(NothingLeft(*device));
+  device->DispatchDone();
+  EXPECT_EQ(link->LastRequest(), last);
   EXPECT_EQ(client.Finished(service.get()), 1);
 }
 

@@ -73,14 +73,21 @@ class Monitoring : public EngineFixture {
     for (const COMeas& m : received) n.push_back(static_cast<long>(m.GetValue(0)));
     return n;
   }
-  // Makes sure that "now", in whole seconds, stays the same for the next
-  // half second, so a time a given number of seconds ahead is exact.
-  static void AtStartOfSecond() {
-    using namespace std::chrono;
-    const auto intoSecond = duration_cast<milliseconds>(system_clock::now().time_since_epoch()) % 1000;
-    if (intoSecond.count() < 500) return;
-    const time_t now = std::time(nullptr);
-    while (std::time(nullptr) == now) std::this_thread::sleep_for(milliseconds(1));
+  // Starts a service whose start or stop time (the field) lies the given
+  // whole seconds ahead as the service counts them: when the clock's second
+  // changed before the service had counted, that service is stopped and
+  // another started.
+  ServiceHandle<MonitorService> StartAhead(CalibTime MonitorSetup::*field, int seconds) {
+    for (;;) {
+      const platform::CTime now = platform::CTime::GetCurrentTime();
+      MonitorSetup s = device->GetSetup();
+      s.*field = CalibTime(now + platform::CTimeSpan(seconds));
+      device->SetSetup(s);
+      auto service = StartService();
+      if (platform::CTime::GetCurrentTime() == now) return service;
+      service->Stop();
+      if (!PumpUntil([&] { return Done(*service); })) return service;
+    }
   }
 
   std::vector<COMeas> received;

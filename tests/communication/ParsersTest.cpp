@@ -60,7 +60,7 @@ TEST(Parsers, IntegerFields) {
   }
 
   // The shared reader throws a read error in every bad case.
-  for (const char* bad : {"", "-1", "12345678901", "4294967296"}) {
+  for (const std::string bad : {"", "-1", "12345678901", "4294967296"}) {
     DataSrcText src(bad);
     EXPECT_THROW(Scans::ReadInt(src), CommException) << bad;
   }

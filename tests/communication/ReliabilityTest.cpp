@@ -88,31 +88,18 @@ TEST_P(Reliability, AMonitoringRunSurvivesAMisbehavingMonitor) {
     EXPECT_TRUE(reported);
   }
 
-  // No thread hangs: the device closes and opens again.
+  // No thread hangs: the device closes and opens again. A failed run leaves
+  // the monitor measuring, and a measuring monitor is not opened: the user
+  // stops it on the instrument first. What the mended monitor still answers
+  // of the run's last requests does not get in the open's way.
   device->Close();
-  // The lines written before the close reach the monitor while it still
-  // misbehaves: on a loaded machine one still on its way would be answered
-  // once mended, in front of the next open's exchanges.
-  size_t lines = monitor->Lines().size();
-  auto settled = Clock::now();
-  PumpUntil([&] {
-    if (monitor->Lines().size() != lines) {
-      lines = monitor->Lines().size();
-      settled = Clock::now();
-    }
-    return MsSince(settled) >= 300;
-  });
-  // A failed run leaves the monitor measuring, and a measuring monitor is not
-  // opened: the user stops it on the instrument first.
   fault.mend(*monitor);
   monitor->Modify([](MonitorState& s) {
     s.measuring = false;
     s.extStatus = s.previousStatus = 0;
   });
-  // A reply gets a generous second now: on a loaded machine an open that
-  // timed out leaves its late reply in front of the next open's exchanges.
-  link->SetTimeouts(1000, 1000);
-  ASSERT_TRUE(PumpUntil([&] { return device->Open(); }, 5000));
+  // A dropped line is back after a while.
+  ASSERT_TRUE(PumpUntil([&] { return device->Open(); }));
   auto id = device->NewGetIDService(&client);
   client.Forget(id.get());
   id->Start();

@@ -233,10 +233,10 @@ TEST_F(ReaderTest, FollowingAnIntervalByNumberKeepsItsRowsWhereTheyAreNumberedBy
     EXPECT_EQ(numbers, loaded);
     return Pass(fresh);
   };
-  // The follow first: it moves the interval the pass reads.
+  // The follow first, then what the followed buffer holds.
   for (int last : {24, 25, 31, 33, 40, 41}) {
-    const Texts fresh = followTo(last);
-    EXPECT_EQ(Pass(b), fresh) << last;
+    const Texts expected = followTo(last);
+    EXPECT_EQ(Pass(b), expected) << last;
   }
 
   platform::CDatabase db;
@@ -252,8 +252,8 @@ TEST_F(ReaderTest, FollowingAnIntervalByNumberKeepsItsRowsWhereTheyAreNumberedBy
   db.ExecuteSQL("DELETE FROM [Meas] WHERE [MeasNo] = 2");
   b.SetInterval(&followed);
   Pass(b);
-  const Texts whole = followTo(44);
-  EXPECT_EQ(Pass(b), whole);
+  const Texts expected = followTo(44);
+  EXPECT_EQ(Pass(b), expected);
 }
 
 // A window by number reaching to the last row, as the numbers tell, is read

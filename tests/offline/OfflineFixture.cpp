@@ -13,14 +13,16 @@ OfflineFixture::OfflineFixture() : OnlineFixture("Offline") {
   GiveBanks();
   offline = std::make_unique<COOfflineMeasObs>(program);
   transfer = std::make_unique<COUpDownload>(program, *offline);
-  transfer->SetReplyDeadline(1000);
+  transfer->SetReplyDeadline(kPatienceMs);
 }
 
 OfflineFixture::~OfflineFixture() {
   transfer.reset();
   offline.reset();
-  // Nothing may reach the memory's answers once it is gone.
   obs->Disconnect();
+  // The monitor's thread answers from the memory, which goes before the base
+  // fixture would stop it.
+  sim->Stop();
 }
 
 void OfflineFixture::LoadMemory(const std::string& file) {
@@ -36,7 +38,7 @@ std::vector<std::string> OfflineFixture::LinesStarting(const std::string& prefix
 }
 
 bool OfflineFixture::Received(const std::string& line) const {
-  for (int waited = 0; waited < 1000; waited += 5) {
+  for (int waited = 0; waited < kPatienceMs; waited += 5) {
     if (Sent(line)) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
@@ -44,7 +46,7 @@ bool OfflineFixture::Received(const std::string& line) const {
 }
 
 bool OfflineFixture::KeyboardUnlocked() const {
-  for (int waited = 0; waited < 1000; waited += 5) {
+  for (int waited = 0; waited < kPatienceMs; waited += 5) {
     if (!sim->State().keyboardLocked) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }

@@ -27,7 +27,7 @@ class OfflineFixture : public OnlineFixture {
   // The lines the monitor received that begin with the prefix.
   std::vector<std::string> LinesStarting(const std::string& prefix) const;
   // Waits until the monitor has received the line (it takes lines on a
-  // thread of its own); false after a second without it.
+  // thread of its own); false when the patience runs out without it.
   bool Received(const std::string& line) const;
   // The monitor's keyboard is free again once the link has closed (and so
   // everything sent before the close has reached the monitor).

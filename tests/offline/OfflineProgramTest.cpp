@@ -114,7 +114,7 @@ class OfflineProgramTest : public ::testing::Test {
   }
   // The monitor takes lines on a thread of its own.
   static bool Eventually(const std::function<bool()>& done) {
-    for (int waited = 0; waited < 2000; waited += 5) {
+    for (int waited = 0; waited < 20000; waited += 5) {
       if (done()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -135,8 +135,9 @@ class OfflineProgramTest : public ::testing::Test {
 
   OdbcScope odbc;
   ProgramFolderScope programFolder{odbc.Dir().Path()};
-  kovo::sim::SimulatedMonitor sim;
+  // The monitor's thread answers from the memory: it goes after it has ended.
   kovo::sim::OfflineMemory memory;
+  kovo::sim::SimulatedMonitor sim;
   platform::ScriptedMessageSink messages;
   std::unique_ptr<COfflineApp> app;
   int exitCode = -1;

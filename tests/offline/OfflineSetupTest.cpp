@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <thread>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -236,19 +237,19 @@ TEST_F(OfflineSetupTest, ACancelIsNoCommunicationError) {
   PrepareTask("Cancelled");
   ASSERT_TRUE(obs->Connect(false));
   // The reply to the line waits until the user has cancelled, so the cancel
-  // comes while the service runs.
-  std::atomic<bool> released{false};
+  // comes while the service runs. The monitor's thread may outlive the test.
+  auto released = std::make_shared<std::atomic<bool>>(false);
   auto holdUntilCancelled = [&](const std::string& prefix, const std::string& reply) {
-    released = false;
-    sim->AddHandler(prefix, [&released, reply](kovo::sim::MonitorState&, const kovo::sim::Command&) {
-      for (int waited = 0; !released && waited < 3000; waited += 5)
+    *released = false;
+    sim->AddHandler(prefix, [released, reply](kovo::sim::MonitorState&, const kovo::sim::Command&) {
+      for (int waited = 0; !*released && waited < kPatienceMs; waited += 5)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
       return std::optional<std::string>(reply);
     });
-    dialogs->onProgress = [&released](COProgress* progress) {
-      if (released) return;
+    dialogs->onProgress = [released](COProgress* progress) {
+      if (*released) return;
       progress->OnCancel();
-      released = true;
+      *released = true;
     };
   };
   // A download cancelled part-way may have left part of it in the monitor.

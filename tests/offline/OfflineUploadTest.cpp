@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <string>
@@ -320,10 +321,11 @@ TEST_F(OfflineUploadTest, CancelledUploadLeavesAnEarlierRunAsItWasAndMayBeRepeat
                             n, n - 1, n);
   };
   for (int n = 1; n <= 15; ++n) memory.AddRecord({record(n)});
-  std::atomic<bool> released{false};
-  sim->AddRawHandler("O_M? 11,", [&](kovo::sim::MonitorState&, const kovo::sim::Command&) {
-    if (!released) {
-      for (int waited = 0; !released && waited < 3000; waited += 5)
+  // The monitor's thread may outlive the test.
+  auto released = std::make_shared<std::atomic<bool>>(false);
+  sim->AddRawHandler("O_M? 11,", [released, record](kovo::sim::MonitorState&, const kovo::sim::Command&) {
+    if (!*released) {
+      for (int waited = 0; !*released && waited < kPatienceMs; waited += 5)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
       return std::optional<std::string>("\n");
     }
@@ -340,7 +342,7 @@ TEST_F(OfflineUploadTest, CancelledUploadLeavesAnEarlierRunAsItWasAndMayBeRepeat
     if (cancelled || progress != offline.get() || offline->GetService()->GetCount() == 0) return;
     cancelled = true;
     progress->OnCancel();
-    released = true;
+    *released = true;
   };
   EXPECT_EQ(transfer->UploadToExistingTask(task, "Two runs"), End::incomplete);
   // Whatever went to the monitor has reached it.

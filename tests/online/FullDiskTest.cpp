@@ -16,6 +16,7 @@
 #include "DBDoc.h"
 #include "DBFiles.h"
 #include "db/Statement.h"
+#include "NothingLeft.h"
 #include "OnlineFixture.h"
 #include "TestSupport.h"
 
@@ -134,9 +135,8 @@ TEST_P(FullDiskTest, AFullDiskIsToldOnceStopsTheRunAndKeepsWhatWasStored) {
     ASSERT_TRUE(PumpUntil([&] { return Received().size() >= 5; }));
     disk.FillUpTo(filling == Filling::kNearlyFull ? 512 * 1024 : 0);
   }
-  ASSERT_TRUE(PumpUntil([&] { return obs->GetState() == MeasState::idle; }));
   // Samples still on their way meanwhile are not stored and not reported.
-  PumpFor(300);
+  ASSERT_TRUE(PumpUntil([&] { return obs->GetState() == MeasState::idle && NothingLeft(obs->GetDevice()); }));
   const std::vector<COMeas> stored = StoredMeas();
   const std::vector<StoredEvent> events = StoredEvents();
   const std::vector<std::string> runs = SequenceRuns(name);

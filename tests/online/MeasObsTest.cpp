@@ -17,6 +17,7 @@
 #include "ProgramProfiles.h"
 #include "ClaimElsewhere.h"
 #include "DeviceClients.h"
+#include "NothingLeft.h"
 #include "OnlineFixture.h"
 
 namespace {
@@ -103,11 +104,14 @@ TEST_F(MeasObsTest, ADelayedStartIsShownWithItsTimeAndAStopBeforeItSendsNothing)
   ASSERT_TRUE(obs->StartMeasurement(at, 1, platform::CTime(), 0));
   EXPECT_EQ(obs->GetState(), MeasState::delayedStart);
   EXPECT_EQ(obs->GetStatusText(), "Delayed start at " + at.Format("%y-%m-%d %X"));
-  PumpFor(100);
+  const std::string checked = obs->GetLink().LastRequest();
   obs->StopMeasurement();
   EXPECT_EQ(obs->GetState(), MeasState::idle);
   EXPECT_EQ(Kinds(), std::vector<int>({eTaskStopped}));
-  EXPECT_FALSE(Sent("STA_M"));
+  // Nothing went to the monitor after the checks before the start, and
+  // nothing is left to go.
+  EXPECT_TRUE(NothingLeft(obs->GetDevice()));
+  EXPECT_EQ(obs->GetLink().LastRequest(), checked);
   EXPECT_TRUE(StoredEventTypes().empty());
 }
 
@@ -190,7 +194,8 @@ TEST_F(MeasObsTest, RestartOutsideARunningOrPausedTaskDoesNothing) {
   ASSERT_TRUE(PumpUntil([&] { return obs->GetState() == MeasState::idle; }));
   obs->StartStopMonitor();  // the finished service is still held
   EXPECT_EQ(obs->GetState(), MeasState::idle);
-  PumpFor(100);
+  EXPECT_TRUE(NothingLeft(obs->GetDevice()));
+  obs->GetDevice().DispatchDone();
   EXPECT_EQ(obs->GetState(), MeasState::idle);
   EXPECT_TRUE(States() == std::vector<MeasState>({MeasState::starting, MeasState::stopping}));
   EXPECT_EQ(Count(Kinds(), eTaskStopped), 1);

@@ -14,8 +14,8 @@ class MonitorMemoryTest : public OnlineFixture {
  protected:
   PrintOutLimits Limits() const {
     PrintOutLimits limits = MemoryPrintLimits();
-    limits.longTimeoutMs = limits.normalTimeoutMs = 1000;
-    limits.deadlineMs = 20000;
+    limits.longTimeoutMs = limits.normalTimeoutMs = kPatienceMs;
+    limits.deadlineMs = kPatienceMs;
     return limits;
   }
   void Record(int count) {
@@ -68,7 +68,7 @@ TEST_F(MonitorMemoryTest, AnEmptyMemoryGivesNoDataAndTheAcknowledgement) {
   EXPECT_TRUE(print.noData);
   EXPECT_TRUE(print.text.empty());
   AcknowledgeNoData(*obs);
-  EXPECT_TRUE(sim->WaitForLines(2, 2000));
+  EXPECT_TRUE(sim->WaitForLines(2, kPatienceMs));
   EXPECT_TRUE(Sent("A_M"));
 }
 

@@ -21,6 +21,7 @@
 
 #include "COMeasObs.h"
 #include "db/Database.h"
+#include "NothingLeft.h"
 #include "NumView.h"
 #include "TaskRecords.h"
 #include "COEvent.h"
@@ -64,7 +65,8 @@ class OnlineAppTest : public ::testing::Test {
   static void Route(const std::string& path) {
     for (unsigned port = 0; port <= 4; ++port) platform::SetSerialPortPath(port, path);
   }
-  static bool PumpUntil(const std::function<bool()>& done, int seconds = 20) {
+  static constexpr int kPatienceMs = 20000;
+  static bool PumpUntil(const std::function<bool()>& done, int seconds = kPatienceMs / 1000) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (!done() && std::chrono::steady_clock::now() < deadline)
       QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -144,7 +146,7 @@ TEST_F(OnlineAppTest, PrintsTheMonitorsMeasuredDataInATextWindow) {
   const size_t before = sim.Lines().size();
   ASSERT_TRUE(frame.Execute(ID_PRINT_MONITOR_DATA));
   EXPECT_EQ(messages.Texts(), std::vector<std::string>{"WARNING: NO MEASURED DATA AVAILABLE"});
-  EXPECT_TRUE(sim.WaitForLines(before + 2, 2000));
+  EXPECT_TRUE(sim.WaitForLines(before + 2, kPatienceMs));
   const std::vector<std::string> lines = sim.Lines();
   EXPECT_EQ(lines.back(), "A_M");
   EXPECT_TRUE(opened.empty());
@@ -260,7 +262,14 @@ TEST_F(OnlineAppTest, ATaskFileDeletedUnderAMeasurementIsToldOnceAndStopsIt) {
   for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file + suffix);
 
   ASSERT_TRUE(PumpUntil([&] { return obs.GetState() == MeasState::idle; }));
-  PumpUntil([] { return false; }, 2);  // ten sample periods
+  // No sample is left to come, and no window waits to follow the last one.
+  ASSERT_TRUE(PumpUntil([&] {
+    const auto widgets = app->Frame()->findChildren<QWidget*>();
+    return NothingLeft(obs.GetDevice()) && std::none_of(widgets.begin(), widgets.end(), [](QWidget* w) {
+             auto* view = dynamic_cast<CMeasViewBase*>(w);
+             return view != nullptr && view->IsFollowPending();
+           });
+  }));
   const std::vector<std::string> told = messages.Texts();
   ASSERT_EQ(told.size(), 1u) << ::testing::PrintToString(told);
   EXPECT_NE(told[0].find(file), std::string::npos) << told[0];

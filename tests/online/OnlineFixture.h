@@ -75,9 +75,13 @@ class OnlineFixture : public DataTest {
   explicit OnlineFixture(const std::string& program = "Online");
   ~OnlineFixture() override;
 
+  // How long a wait for what must come may take: only a fault runs it out,
+  // however loaded the machine.
+  static constexpr int kPatienceMs = 20000;
+
   // Plays the user-interface thread until done holds; false when the
   // (generous) deadline passes first.
-  bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 20000);
+  bool PumpUntil(const std::function<bool()>& done, int timeoutMs = kPatienceMs);
   void PumpFor(int ms);
 
   // The monitor's banks as the upload would bring them: filter A "CO2"

@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "PCBeep.h"
@@ -14,26 +16,34 @@ namespace {
 TEST(PCBeep, BeepsEveryPeriodFromOnePeriodAfterItIsSwitchedOnUntilItIsOff) {
   platform::EnsureGuiApplication();
   constexpr int kPeriodMs = 100;
+  constexpr int kPatienceMs = 20000;
   QElapsedTimer clock;
   std::vector<qint64> beeps;
   COPCBeep beep([&] { beeps.push_back(clock.elapsed()); }, kPeriodMs);
-  auto pump = [](int ms) {
+  auto pumpUntil = [&](size_t count) {
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (beeps.size() < count && t.elapsed() < kPatienceMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return beeps.size() >= count;
   };
   clock.start();
   beep.Execute(true);
   EXPECT_TRUE(beep.IsSounding());
-  pump(kPeriodMs * 3 + kPeriodMs / 2);
+  ASSERT_TRUE(pumpUntil(3));
+  // Not at once, and never more than one a period: a beep the machine made
+  // late may be followed sooner, but none comes early.
+  for (size_t n = 0; n < beeps.size(); ++n) EXPECT_GE(beeps[n], kPeriodMs * static_cast<qint64>(n + 1) * 9 / 10) << n;
+
+  // Switched off with the next beep already due (the clock is its
+  // condition), it beeps no more.
+  const auto due = std::chrono::milliseconds(beeps.back() + 2 * kPeriodMs - clock.elapsed());
+  std::this_thread::sleep_for(due);
   beep.Execute(false);
   EXPECT_FALSE(beep.IsSounding());
-  ASSERT_GE(beeps.size(), 2u);
-  ASSERT_LE(beeps.size(), 3u);
-  // Not at once: a period later.
-  EXPECT_GE(beeps[0], kPeriodMs * 9 / 10);
   const size_t heard = beeps.size();
-  pump(kPeriodMs * 2);
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
   EXPECT_EQ(beeps.size(), heard);
 }
 

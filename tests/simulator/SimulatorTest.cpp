@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -27,6 +28,20 @@ using kovo::sim::SimTimings;
 using kovo::sim::SimulatedMonitor;
 using Clock = std::chrono::steady_clock;
 
+// Long enough that only a fault makes a wait for a reply or a condition run
+// out, however loaded the machine.
+constexpr int kPatienceMs = 20000;
+
+// Waits until done holds; false when the patience ran out first.
+bool Eventually(const std::function<bool()>& done) {
+  const auto end = Clock::now() + std::chrono::milliseconds(kPatienceMs);
+  while (!done()) {
+    if (Clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
 // The suite's end of the line, kept minimal: raw, one request, one reply.
 class Client {
  public:
@@ -40,7 +55,7 @@ class Client {
   bool IsOpen() const { return m_fd >= 0; }
 
   // Sends the line and reads until the reply terminator or the time-out.
-  std::string Ask(const std::string& line, int timeoutMs = 1000) {
+  std::string Ask(const std::string& line, int timeoutMs = kPatienceMs) {
     Send(line);
     std::string reply;
     const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -88,7 +103,7 @@ TEST(Simulator, AnswersTheCommandLanguage) {
   c.Send("E_C 83");
   c.Send("C_P F_C,1,A_L,7.5E+01,2");
   c.Send("nonsense");
-  ASSERT_TRUE(monitor.WaitForLines(15, 1000));
+  ASSERT_TRUE(monitor.WaitForLines(15, kPatienceMs));
   const MonitorState s = monitor.State();
   EXPECT_EQ(s.rejected, 2);
   EXPECT_EQ(s.params.at("F_A,1,A_L"), "__________");
@@ -105,31 +120,43 @@ TEST(Simulator, AnswersTheCommandLanguage) {
 TEST(Simulator, MeasuresWithASampleEveryInterval) {
   SimTimings t;
   t.sampleIntervalMs = 30;
-  t.statusDelayMs = 60;
+  t.statusDelayMs = 30;
   SimulatedMonitor monitor(t);
   monitor.Start();
   Client c(monitor.SlavePath());
   c.Send("STA_M");
-  EXPECT_EQ(c.Ask("EX_S?"), "0\r\n\n");  // not yet
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
-  EXPECT_EQ(c.Ask("EX_S?"), "8\r\n\n");
+  // The status tells of the start once its delay has passed.
+  std::string status;
+  ASSERT_TRUE(Eventually([&] { return (status = c.Ask("EX_S?")) == "8\r\n\n"; })) << status;
+  ASSERT_TRUE(Eventually([&] { return monitor.State().samplesTaken >= 3; }));
   EXPECT_EQ(c.Ask("CO_SRQ? 1,MEM"), "1\r\n\n");
-  EXPECT_GE(monitor.State().samplesTaken, 3);
   const std::string sample = c.Ask("O_SP_C? SA_DA,AL");
   EXPECT_EQ(sample.substr(0, 36), " 3.8000E+02, 1.8000E+00, 3.2000E-01,");
   EXPECT_NE(sample.find(",R0,X0,OK,"), std::string::npos);
 
-  // A restart is told in the next sample; the monitor is deaf for a while.
-  t.restartSilenceMs = 100;
+  // A restart leaves the monitor deaf for a while: a line it takes then is
+  // not answered, or its answer would come before the sample's below.
+  t.restartSilenceMs = 60000;
   monitor.SetTimings(t);
   monitor.Restart();
-  EXPECT_EQ(c.Ask("EX_S?", 50), "");
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const size_t heard = monitor.Lines().size();
+  c.Send("EX_S?");
+  ASSERT_TRUE(monitor.WaitForLines(heard + 1, kPatienceMs));
+  // It hears again when its deafness has passed, and the next sample tells
+  // of the restart.
+  t.restartSilenceMs = 50;
+  monitor.SetTimings(t);
+  monitor.Restart();
+  std::this_thread::sleep_until(Clock::now() + std::chrono::milliseconds(t.restartSilenceMs));
   EXPECT_NE(c.Ask("O_SP_C? SA_DA,AL").find(",R1,"), std::string::npos);
   EXPECT_NE(c.Ask("O_SP_C? SA_DA,AL").find(",R0,"), std::string::npos);
+
+  // A stop ends the sampling at once; the status still tells of the
+  // measurement until its delay has passed.
+  t.statusDelayMs = 60000;
+  monitor.SetTimings(t);
   c.Send("STOP_M");
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_EQ(c.Ask("EX_S?"), "0\r\n\n");
+  EXPECT_EQ(c.Ask("EX_S?"), "8\r\n\n");
   EXPECT_FALSE(monitor.State().measuring);
 }
 
@@ -144,7 +171,10 @@ TEST(Simulator, MisbehavesOnRequest) {
   monitor.SetMisbehaviour(Misbehaviour::garbage, "#!#\r\n\n");
   EXPECT_EQ(c.Ask("*IDN?"), "#!#\r\n\n");
   monitor.SetMisbehaviour(Misbehaviour::silent);
-  EXPECT_EQ(c.Ask("*IDN?", 100), "");
+  const size_t heard = monitor.Lines().size();
+  c.Send("SE? USER_L");
+  // Taken, and not answered: its answer would come before the next one.
+  ASSERT_TRUE(monitor.WaitForLines(heard + 1, kPatienceMs));
   monitor.SetMisbehaviour(Misbehaviour::split);
   const auto start = Clock::now();
   EXPECT_EQ(c.Ask("*IDN?"), "Q&T,1314,K0042,VP12\r\n\n");
@@ -215,7 +245,7 @@ TEST(Simulator, ProgramReadsItsSceneFileAgainWhileItRuns) {
   EXPECT_EQ(c.Ask("O_SP_C? SA_DA,AL").substr(0, 12), " 1.2300E+02,");
   std::ofstream(scene, std::ios::trunc) << "A 4567\n";
   std::string sample;
-  const auto end = Clock::now() + std::chrono::seconds(5);
+  const auto end = Clock::now() + std::chrono::milliseconds(kPatienceMs);
   do {
     sample = c.Ask("O_SP_C? SA_DA,AL");
   } while (sample.compare(0, 12, " 4.5670E+03,") != 0 && Clock::now() < end);
@@ -225,8 +255,8 @@ TEST(Simulator, ProgramReadsItsSceneFileAgainWhileItRuns) {
 }
 
 TEST(Simulator, MemoryAnswersWithTheSetupDownloadedAfterItsRun) {
+  kovo::sim::OfflineMemory memory;  // outlives the monitor's thread
   SimulatedMonitor monitor;
-  kovo::sim::OfflineMemory memory;
   memory.Install(monitor);
   char path[] = "/tmp/kovo-memory-XXXXXX";
   const int fd = ::mkstemp(path);

@@ -2,14 +2,18 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
@@ -102,6 +106,23 @@ WaitCursorLog::~WaitCursorLog() {
 int WaitCursorLog::Show(const std::string& text, const std::string&, unsigned type) {
   events.push_back("message: " + text);
   return platform::DefaultAnswer(type);
+}
+
+int CurrentThreadId() { return static_cast<int>(::syscall(SYS_gettid)); }
+
+bool WaitUntilThreadSleeps(int threadId, int patienceMs) {
+  const std::string stat = "/proc/self/task/" + std::to_string(threadId) + "/stat";
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(patienceMs);
+  for (;;) {
+    std::ifstream in(stat);
+    std::string line;
+    std::getline(in, line);
+    // The state follows the name in parentheses, which may hold any text.
+    const size_t name = line.rfind(')');
+    if (name != std::string::npos && name + 2 < line.size() && line[name + 2] == 'S') return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 }  // namespace kovo::test

@@ -103,4 +103,11 @@ class WaitCursorLog : public platform::WaitCursorDisplay, public platform::Messa
   platform::MessageSink* m_previousSink;
 };
 
+// The calling thread's id in the kernel, for WaitUntilThreadSleeps.
+int CurrentThreadId();
+// Waits until the thread of this process sleeps in the kernel (a blocking
+// read it has entered then waits for input); false when it still runs after
+// the patience.
+bool WaitUntilThreadSleeps(int threadId, int patienceMs);
+
 }  // namespace kovo::test

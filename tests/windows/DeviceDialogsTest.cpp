@@ -7,6 +7,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -37,10 +38,9 @@ TEST(UiNotifierTest, ACallFromAnotherThreadRunsInsideAModalLoopAndNotAfterTheNot
     dlg.EndDialog(platform::IDOK);
   });
   std::function<void()> post = notifier->AsNotifier();
-  std::thread worker([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    post();
-  });
+  // The call comes from another thread once the modal loop runs.
+  std::thread worker;
+  QTimer::singleShot(0, [&] { worker = std::thread([&] { post(); }); });
   EXPECT_EQ(dlg.DoModal(), platform::IDOK);
   worker.join();
   EXPECT_EQ(runs, 1);

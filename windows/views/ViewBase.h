@@ -183,6 +183,7 @@ class CMeasViewBase : public QWidget, public CView, public CGenObserver {
   // Runs the step once after the delay on the user-interface thread; a
   // request while one is pending replaces its step, not its time.
   void FollowLater(int milliseconds, std::function<void()> step);
+  bool IsFollowPending() const { return m_follow.isActive(); }
 
  protected:
   void paintEvent(QPaintEvent*) override;

@@ -72,10 +72,12 @@ TEST_F(SettingsMonitorTest, WhileMeasuringTheAirPressureIsNotAskedFor) {
     EXPECT_EQ(sheet->SamplingPage().GetDlgItemText(COSamplingPage::kPressure), "101.00");
     sheet->reject();
   }
-  PumpFor(100);
-  EXPECT_FALSE(Asked("M_A_P? "));
   obs->StopMeasurement();
   ASSERT_TRUE(PumpUntil([&] { return obs->GetState() == MeasState::idle; }));
+  // The stop went out after the sheet had closed: once the monitor has it,
+  // it has had every line before it.
+  ASSERT_TRUE(PumpUntil([&] { return Sent("STOP_M"); }));
+  EXPECT_FALSE(Asked("M_A_P? "));
 }
 
 TEST_F(SettingsMonitorTest, CancellingThePortDialogEndsOnlyTheRead) {
