@@ -1,6 +1,9 @@
 #include "CommKovo.h"
 
+#include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "COAirPressure.h"
 #include "COMeas.h"
@@ -59,6 +62,13 @@ void CommKovo::sendQuery(const Prints& request) {
   // answer to the link's re-sent request) would be taken for this one.
   if (m_stale) resync();
   sendCommand(request);
+  if (!std::exchange(m_resynced, false)) return;
+  try {
+    dropOwedIdentities();
+  } catch (...) {
+    m_stale = true;
+    throw;
+  }
 }
 
 void CommKovo::Query(const Prints& request, const Scans& reply) {
@@ -72,17 +82,24 @@ void CommKovo::Query(const Prints& request, const Scans& reply) {
   }
 }
 
+std::vector<std::string> CommKovo::identityLines() const {
+  const std::string type = m_instrument.GetType();
+  std::vector<std::string> lines{"Q&T " + type + kTerminator};
+  // Before the identity is published its type is not known, and a leak
+  // detector names itself all the same.
+  if (type.empty()) lines.push_back(std::string("Q&T ") + kLeakDetectorType + kTerminator);
+  return lines;
+}
+
 void CommKovo::resync() {
   m_stale = false;
   m_src.Discard();
-  const std::string type = m_instrument.GetType();
-  const std::string expected = "Q&T " + type + kTerminator;
-  // Before the identity is published its type is not known, and a leak
-  // detector names itself all the same.
-  const std::string detector = std::string("Q&T ") + kLeakDetectorType + kTerminator;
-  StringMatcher matcher(expected.c_str());
-  StringMatcher unpublished(detector.c_str());
-  auto found = [&] { return matcher.IsFound() || (type.empty() && unpublished.IsFound()); };
+  const std::vector<std::string> lines = identityLines();
+  std::vector<StringMatcher> matchers;
+  for (const std::string& line : lines) matchers.emplace_back(line.c_str());
+  auto found = [&] {
+    return std::any_of(matchers.begin(), matchers.end(), [](const StringMatcher& m) { return m.IsFound(); });
+  };
   // The identity line comes after everything the monitor still had to say:
   // one time-out means it does not come.
   const int emptyReadLimit = m_src.GetEmptyReadLimit();
@@ -94,8 +111,7 @@ void CommKovo::resync() {
     for (unsigned n = 0; !found(); ++n) {
       if (n == kResyncLimit) throw CommException(CommException::read);
       const char c = m_src.Peek();
-      matcher.Feed(c);
-      unpublished.Feed(c);
+      for (StringMatcher& m : matchers) m.Feed(c);
       m_src.Advance();
     }
   } catch (...) {
@@ -104,6 +120,26 @@ void CommKovo::resync() {
     throw;
   }
   m_src.SetEmptyReadLimit(emptyReadLimit);
+  m_resynced = true;
+}
+
+// The line found may be one the monitor owed an earlier "ID?" (one that was
+// answered after its time-out, or the link's re-sent one), with more behind
+// it. The monitor answers in order, so all of them come before the reply to
+// the request sent after the resync, and no other reply is an identity line.
+void CommKovo::dropOwedIdentities() {
+  const std::vector<std::string> lines = identityLines();
+  std::string taken;
+  for (;;) {
+    const std::string next = taken + m_src.Peek();
+    const auto starts = [&](const std::string& line) { return line.compare(0, next.size(), next) == 0; };
+    if (std::none_of(lines.begin(), lines.end(), starts)) break;
+    m_src.Advance();
+    taken = std::find(lines.begin(), lines.end(), next) != lines.end() ? std::string() : next;
+  }
+  // A reply that only starts like one ("Q&T," of the long identity) is read
+  // whole by its own parser.
+  m_src.PutBack(taken);
 }
 
 void CommKovo::sendEnabled(const char* enable, const Prints& request) {

@@ -4,6 +4,8 @@
 // fields followed by "\r\n\n". Every failure is an exception of the link or
 // of the parsers.
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "COUnits.h"
 #include "ChBuf.h"
@@ -135,6 +137,9 @@ class CommKovo {
   void queryBank(FilterPos filter, BankNo bank, const char* keyword, const Scans& reply);
   void queryWater(const char* keyword, const Scans& reply);
   void sendUnit(const char* command, const char* keyword);
+  // The identity lines that end a resync.
+  std::vector<std::string> identityLines() const;
+  void dropOwedIdentities();
 
   const InstrumentInfo& m_instrument;
   FixChBuf<200> m_messageText;
@@ -142,4 +147,5 @@ class CommKovo {
   DataSrcTC m_src;
   DataSinkTC m_sink;
   bool m_stale = false;  // a failed reply may have left characters behind
+  bool m_resynced = false;  // identity lines still owed may come before the next reply
 };

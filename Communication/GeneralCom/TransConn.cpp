@@ -38,6 +38,7 @@ void DataSinkTC::Flush() {
 }
 
 char DataSrcTC::Peek() {
+  if (m_backPos < m_back.size()) return m_back[m_backPos];
   int emptyReads = 0;
   while (m_pos >= m_buffer.Length()) {
     m_pos -= m_buffer.Length();
@@ -49,7 +50,25 @@ char DataSrcTC::Peek() {
   return m_buffer.Buffer()[m_pos];
 }
 
+void DataSrcTC::Advance() {
+  if (m_backPos < m_back.size()) {
+    if (++m_backPos == m_back.size()) {
+      m_back.clear();
+      m_backPos = 0;
+    }
+    return;
+  }
+  ++m_pos;
+}
+
+void DataSrcTC::PutBack(const std::string& text) {
+  m_back = text + m_back.substr(m_backPos);
+  m_backPos = 0;
+}
+
 void DataSrcTC::Discard() {
+  m_back.clear();
+  m_backPos = 0;
   m_buffer.Clear();
   m_pos = 0;
   m_conn->DiscardInput();

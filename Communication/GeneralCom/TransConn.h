@@ -80,7 +80,10 @@ class DataSrcTC : public DataSrc {
 
   explicit DataSrcTC(TransConn* conn) : m_conn(conn) {}
   char Peek() override;
-  void Advance() override { ++m_pos; }
+  void Advance() override;
+  // Hands the text out again before anything else, for a reader that took
+  // characters to look ahead.
+  void PutBack(const std::string& text);
   // Forgets what is buffered and what the connection holds unread, so a
   // failed reply cannot run into the next one.
   void Discard();
@@ -92,6 +95,8 @@ class DataSrcTC : public DataSrc {
   TransConn* m_conn;
   FixChBuf<160> m_buffer;
   unsigned m_pos = 0;
+  std::string m_back;
+  size_t m_backPos = 0;
   int m_emptyReadLimit = kDefaultEmptyReadLimit;
 };
 

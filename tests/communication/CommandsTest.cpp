@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -401,6 +402,50 @@ TEST_F(Commands, ALateReplyIsNotTakenForTheNextOne) {
   EXPECT_THROW(comm->getUANumber(FilterPos::A, number), Rs232Exception);
   comm->getUANumber(FilterPos::B, number);
   EXPECT_STREQ(number.Buffer(), "0977");
+}
+
+// A resync whose identity line the monitor owes past the time-out leaves it
+// owed, and the link asks once more as it gives up: the next resync finds one
+// of those, and the lines after it, its own among them, come in front of the
+// reply to the query that follows.
+TEST_F(Commands, IdentityLinesOwedByAFailedResyncAreNotTakenForTheNextReply) {
+  auto asked = std::make_shared<std::atomic<int>>(0);
+  monitor->AddRawHandler("ID?", [asked](MonitorState&, const kovo::sim::Command&) -> std::optional<std::string> {
+    if (++*asked < 3) return std::nullopt;
+    std::string lines;
+    for (; *asked > 0; --*asked) lines += "Q&T \r\n\n";
+    return lines;
+  });
+  const struct {
+    const char* name;
+    std::function<std::string()> query;
+    std::string reply;
+  } cases[] = {
+      {"UA number",
+       [&] {
+         FixChBuf<5> number;
+         comm->getUANumber(FilterPos::B, number);
+         return std::string(number.Buffer());
+       },
+       monitor->State().uaNumbers[1]},
+      // Its reply starts as an identity line does.
+      {"identity",
+       [&] {
+         FixChBuf<5> model, version;
+         FixChBuf<11> serial;
+         comm->getIdentity(model, serial, version);
+         return std::string(serial.Buffer());
+       },
+       "K0042"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    comm->DropFailedReply();
+    int32_t status = -1;
+    EXPECT_THROW(comm->getExtStatus(status), Rs232Exception);
+    EXPECT_EQ(c.query(), c.reply);
+    EXPECT_EQ(*asked, 0);
+  }
 }
 
 TEST_F(Commands, ResyncGivesUpOnEndlessText) {

@@ -93,12 +93,16 @@ class EngineFixture : public LinkFixture {
     });
   }
 
-  // Waits for the two lines of the open itself (the probe and the keyboard
-  // lock), counted from what the monitor had before.
+  // Waits for the keyboard lock, the open's last line: a count of lines
+  // would also count a close's unlock that reached the monitor only now.
   void OpenDevice() {
-    const size_t before = monitor->Lines().size();
+    const auto locks = [this] {
+      const auto lines = monitor->Lines();
+      return std::count(lines.begin(), lines.end(), "K_L Y");
+    };
+    const auto before = locks();
     ASSERT_TRUE(device->Open());
-    monitor->WaitForLines(before + 2, kPatienceMs);
+    ASSERT_TRUE(Eventually([&] { return locks() > before; }));
   }
 
   // Plays the user-interface thread until the condition holds; false when
