@@ -113,19 +113,29 @@ TEST_F(OnlineWindowsTest, TheStatusWindowShowsEachNewSample) {
   auto* status = Find<CStatusView>();
   ASSERT_NE(status, nullptr);
   ASSERT_TRUE(frame.Execute(ID_START));
-  ASSERT_TRUE(PumpUntil([&] { return obs.HasLastMeas(); }));
-
-  const platform::CTime first = obs.GetLastMeas().GetMeasTime();
-  const QImage before = status->grab().toImage();
-  ASSERT_TRUE(PumpUntil([&] { return obs.GetLastMeas().GetMeasTime() != first; }));
-  const QImage after = status->grab().toImage();
+  // A sample reaches the window when the user-interface thread takes the
+  // event the measuring thread posted after it, not when the run has it.
+  const auto shows = [&](const QImage& picture, const platform::CTime& time) {
+    return ShowsText(picture, QString::fromStdString(time.Format("%X")), status->font());
+  };
+  platform::CTime first;
+  QImage before;
+  ASSERT_TRUE(PumpUntil([&] {
+    if (!obs.HasLastMeas()) return false;
+    first = obs.GetLastMeas().GetMeasTime();
+    before = status->grab().toImage();
+    return shows(before, first);
+  }));
+  platform::CTime next = first;
+  QImage after;
+  ASSERT_TRUE(PumpUntil([&] {
+    next = obs.GetLastMeas().GetMeasTime();
+    if (next == first) return false;
+    after = status->grab().toImage();
+    return shows(after, next);
+  }));
   after.save(QString::fromStdString(::testing::TempDir() + "online_status_after.png"));
-
-  const QString firstText = QString::fromStdString(first.Format("%X"));
-  const QString newText = QString::fromStdString(obs.GetLastMeas().GetMeasTime().Format("%X"));
-  EXPECT_TRUE(ShowsText(before, firstText, status->font()));
-  EXPECT_FALSE(ShowsText(before, newText, status->font()));
-  EXPECT_TRUE(ShowsText(after, newText, status->font()));
+  EXPECT_FALSE(shows(before, next));
 }
 
 TEST_F(OnlineWindowsTest, TheGraphOfANewTaskShowsItsCurvesOnceSamplesArrive) {
